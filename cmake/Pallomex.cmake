@@ -1,0 +1,62 @@
+# pallomex_library(NAME SOURCES ... LIBS ...): a static library of one src/ folder,
+# reachable as pallomex::NAME, with src/ as its include root.
+function(pallomex_library name)
+    cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(pallomex_${name} STATIC ${L_SOURCES})
+    add_library(pallomex::${name} ALIAS pallomex_${name})
+    target_include_directories(pallomex_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(pallomex_${name} PUBLIC ${L_LIBS})
+endfunction()
+
+# pallomex_test(NAME SOURCES ... LIBS ... [LABELS ...] [MAIN]): one GoogleTest executable whose
+# cases CTest reports one by one. Tests run from the repository root, where the program finds
+# res/ and fonts/; their own data is reached through PALLOMEX_TEST_DATA. MAIN: the sources bring
+# their own main() (for a QApplication).
+function(pallomex_test name)
+    cmake_parse_arguments(T "MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    if(T_MAIN)
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    else()
+        target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        PALLOMEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+        PALLOMEX_ROOT="${PROJECT_SOURCE_DIR}"
+        PALLOMEX_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    gtest_discover_tests(${name}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+endfunction()
+
+# pallomex_tests(DIR LIBS ...): every DIR/*Test.cpp under tests/ becomes one test executable
+# named after the file. The file name sets the CTest label: *JackTest needs the test JACK server,
+# *GuiTest the test X display (and links the QApplication main of tests/support), *StressTest
+# is a thread stress test meant for the ThreadSanitizer build.
+function(pallomex_tests dir)
+    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.cpp)
+    foreach(file ${files})
+        get_filename_component(name ${file} NAME_WE)
+        set(labels unit)
+        set(main "")
+        if(name MATCHES "JackTest$")
+            set(labels jack)
+        elseif(name MATCHES "GuiTest$")
+            set(labels gui)
+            set(main MAIN)
+        elseif(name MATCHES "StressTest$")
+            set(labels stress)
+        endif()
+        if(main)
+            pallomex_test(${name} ${main} SOURCES ${file} LIBS ${T_LIBS} pallomex_guitestmain
+                LABELS ${labels})
+        else()
+            pallomex_test(${name} SOURCES ${file} LIBS ${T_LIBS} LABELS ${labels})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,63 @@
+#include "music/Chord.h"
+
+#include <algorithm>
+#include <cassert>
+
+Chord::Chord()
+    : _octave(4)
+{
+}
+
+Chord::Chord(const Chord& other)
+    : Chord()
+{
+    copy(other);
+}
+
+Chord& Chord::operator=(const Chord& other)
+{
+    copy(other);
+    return *this;
+}
+
+void Chord::copy(const Chord& other)
+{
+    _octave = other._octave;
+    _label = other._label;
+    _scaleValues = other._scaleValues;
+}
+
+void Chord::clear()
+{
+    _scaleValues.clear();
+    _label.clear();
+    _octave = 4;
+}
+
+void Chord::addScaleValue(unsigned int i)
+{
+    assert(i > 0);
+    _scaleValues.push_back(static_cast<int>(i));
+    std::stable_sort(_scaleValues.begin(), _scaleValues.end());
+}
+
+void Chord::octave(int i)
+{
+    assert(i > 0);
+    _octave = i;
+}
+
+int Chord::root() const
+{
+    assert(!_scaleValues.empty());
+    return ((_scaleValues.front() - 1) % 7) + 1;
+}
+
+int Chord::compare(const Chord& other) const
+{
+    int shared = 0;
+    for (int a : _scaleValues)
+        for (int b : other._scaleValues)
+            shared += (a % 7 == b % 7) ? 1 : 0;
+    return shared;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "music/Chord.h"
+
+#include <vector>
+
+// One pad: its id, the note that triggers it, its chord and that chord's MIDI notes in the
+// current key and mode. Owned by the remapper; changed and read under the MIDI lock.
+class PadData {
+public:
+    explicit PadData(unsigned int id);
+
+    void id(unsigned int id) { _id = id; }
+    unsigned int id() const { return _id; }
+
+    // Throws ClassException for a negative note and leaves the pad unchanged.
+    void inputNote(int note);
+    int inputNote() const { return _inputNote; }
+
+    Chord& chord() { return _chord; }
+    const Chord& chord() const { return _chord; }
+
+    const std::vector<int>& outputNotes() const { return _outputNotes; }
+    void addOutputNote(int note);
+
+    // Recomputes the output notes from the chord and the key state.
+    void update();
+    void clear();
+    void setChord(const Chord& chord);
+
+private:
+    unsigned int _id;
+    int _inputNote;
+    Chord _chord;
+    std::vector<int> _outputNotes;
+};
