@@ -1,0 +1,118 @@
+#include "key/KeyState.h"
+#include "pad/midi/ClassException.h"
+#include "pad/midi/PadData.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace {
+
+class PadDataTest : public testing::Test {
+protected:
+    void SetUp() override { setKey(0, MAJOR); }
+    void TearDown() override { setKey(0, MAJOR); }
+    static void setKey(int key, ScaleModeName mode)
+    {
+        KeyState::INSTANCE()->key(key);
+        KeyState::INSTANCE()->mode(mode);
+    }
+    static std::vector<int> notesOf(std::initializer_list<unsigned int> degrees, int octave = 4)
+    {
+        Chord chord;
+        chord.octave(octave);
+        for (unsigned int d : degrees)
+            chord.addScaleValue(d);
+        PadData pad(0);
+        pad.setChord(chord);
+        return pad.outputNotes();
+    }
+};
+
+} // namespace
+
+TEST_F(PadDataTest, outputNotesFollowTheKey)
+{
+    Chord triad;
+    for (unsigned int d : { 1, 3, 5 })
+        triad.addScaleValue(d);
+    PadData pad(3);
+    pad.setChord(triad);
+    EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 60, 64, 67 }));
+    setKey(7, MAJOR);
+    EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 60, 64, 67 })) << "only update() recomputes";
+    pad.update();
+    EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 67, 71, 74 }));
+    EXPECT_EQ(pad.id(), 3u);
+    EXPECT_EQ(notesOf({ 1, 1 }), (std::vector<int> { 67, 67 }));
+}
+
+TEST_F(PadDataTest, harmonicMinorLowersTheSeventhOfAChordOnTheThird)
+{
+    struct Case {
+        int key;
+        ScaleModeName mode;
+        std::initializer_list<unsigned int> degrees;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        { 9, MINOR_H, { 3, 5, 7 }, { 72, 76, 79 } },
+        { 9, MINOR_H, { 3, 3, 7 }, { 72, 72, 79 } },
+        { 9, MINOR_H, { 3, 5, 7, 14 }, { 72, 76, 79, 92 } },
+        { 9, MINOR_H, { 5, 7, 9 }, { 76, 80, 83 } },
+        { 9, MINOR_H, { 10, 12, 14 }, { 84, 88, 92 } },
+        { 0, MINOR_H, { 1, 3, 7 }, { 60, 63, 71 } },
+        { 0, MINOR_H, { 3, 7 }, { 63, 70 } },
+        { 9, MINOR, { 3, 5, 7 }, { 72, 76, 79 } },
+        { 9, MAJOR, { 3, 5, 7 }, { 73, 76, 80 } },
+        { 9, LYDIAN, { 3, 5, 7 }, { 73, 76, 80 } },
+    };
+    for (const Case& c : cases) {
+        setKey(c.key, c.mode);
+        EXPECT_EQ(notesOf(c.degrees), c.notes) << "key " << c.key << " mode " << c.mode;
+    }
+}
+
+TEST_F(PadDataTest, clearLeavesNoNotesAndTheDefaultOctave)
+{
+    Chord chord;
+    chord.octave(6);
+    chord.addScaleValue(2);
+    PadData pad(0);
+    pad.setChord(chord);
+    ASSERT_EQ(pad.outputNotes().size(), 1u);
+    pad.clear();
+    EXPECT_TRUE(pad.outputNotes().empty());
+    EXPECT_EQ(pad.chord().octave(), 4);
+    EXPECT_TRUE(pad.chord().label().empty());
+}
+
+TEST_F(PadDataTest, invalidNotesRaiseAndLeaveThePadUnchanged)
+{
+    PadData pad(1);
+    pad.inputNote(37);
+    try {
+        pad.inputNote(-1);
+        FAIL() << "no exception";
+    } catch (const ClassException& e) {
+        EXPECT_STREQ(e.what(), "[PadData]inputNote() : invalid value");
+    }
+    EXPECT_EQ(pad.inputNote(), 37);
+
+    pad.addOutputNote(60);
+    try {
+        pad.addOutputNote(-5);
+        FAIL() << "no exception";
+    } catch (const ClassException& e) {
+        EXPECT_STREQ(e.what(), "[PadData]addOutputNote() : invalid value");
+    }
+    EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 60 }));
+}
+
+TEST(ClassExceptionTest, whatJoinsClassMethodAndMessage)
+{
+    const ClassException fromStrings(std::string("Widget"), std::string("resize"), std::string("too small"));
+    EXPECT_STREQ(fromStrings.what(), "[Widget]resize() : too small");
+    const std::exception& base = ClassException("A", "b", "c");
+    EXPECT_STREQ(base.what(), "[A]b() : c");
+}
