@@ -27,10 +27,16 @@ function(pallomex_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    # One JACK server and one X display serve every test: port names are matched by substring
+    # and windows take the keyboard focus, so those tests take turns.
+    set(lock "")
+    if(T_LABELS MATCHES "jack|gui")
+        set(lock RESOURCE_LOCK pallomex_services)
+    endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
 
 # pallomex_tests(DIR LIBS ...): every DIR/*Test.cpp under tests/ becomes one test executable
