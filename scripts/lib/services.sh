@@ -30,6 +30,10 @@ services_wait() {
 
 services_alive() { kill -0 "$1" 2>/dev/null; }
 
+# services_jack_running NAME: whether a JACK server of that name answers. (jack_wait -c exits 0
+# either way, and a plain client would start a server of its own.)
+services_jack_running() { JACK_NO_START_SERVER=1 jack_lsp -s "$1" >/dev/null 2>&1; }
+
 # services_start_jack NAME [DRIVER ARGS...]: a JACK server under the server name NAME, exported
 # as JACK_DEFAULT_SERVER so libjack and RtMidi's JACK back end find it. Default driver: dummy.
 services_start_jack() {
@@ -43,8 +47,7 @@ services_start_jack() {
     services_track "jackd ($name)" "$pid"
     SERVICES_JACK_NAMES+=("$name")
     export JACK_DEFAULT_SERVER=$name
-    # jack_wait -c checks once without starting a server of its own.
-    if ! services_wait 100 jack_wait -s "$name" -c || ! services_alive "$pid"; then
+    if ! services_wait 100 services_jack_running "$name" || ! services_alive "$pid"; then
         services_note "JACK server '$name' did not come up; its log:"
         cat "$log" >&2
         return 1

@@ -2,6 +2,8 @@
 # third-party libraries only, Qt and Mesa draw on the X display in software. Source it before a
 # hand-run ctest in a sanitizer build (DISPLAY and JACK_DEFAULT_SERVER are the caller's).
 _pallomex_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# A test never starts a JACK server of its own: a missing server is a skip or a failure.
+export JACK_NO_START_SERVER=1
 export QT_QPA_PLATFORM=xcb
 export LIBGL_ALWAYS_SOFTWARE=1
 # Full stacks at allocation time, so leaks inside libraries without frame pointers are matched.
