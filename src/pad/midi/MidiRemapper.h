@@ -1,0 +1,74 @@
+#pragma once
+
+#include "midi/MidiEngine.h"
+#include "midi/MidiEngineListener.h"
+#include "midi/MidiEvent.h"
+#include "music/Chord.h"
+#include "pad/midi/PadData.h"
+#include "pad/midi/PadEvent.h"
+#include "pad/midi/PadEventListener.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+// Makes a pad play a chord: a pad note from the controller becomes the notes of the pad's chord,
+// other messages pass to the output or are dropped. Each held pad remembers the notes its hit
+// sounded, and a note is counted per channel over all held pads, so the synthesiser hears exactly
+// the union of the held pads' notes whatever changes while they are held.
+// Threads: every public operation takes the MIDI lock (recursive) except padData() and
+// padCount(), which read only the pad table's fixed structure; a caller that reads or changes a
+// pad through padData() while input may flow holds MidiGuard itself.
+class MidiRemapper : public MidiEngineListener {
+public:
+    explicit MidiRemapper(MidiEngine& engine);
+    // Turns off every note still sounding; the engine must deliver no more input by then.
+    ~MidiRemapper() override;
+
+    // GUI thread, once, before the remapper is registered with the engine.
+    void initialize();
+    void initPadData();
+
+    PadData& padData(unsigned int id);
+    unsigned int padCount() const;
+
+    // MIDI input thread (through the engine).
+    void handleMidiMessage(MidiEvent& event) override;
+    // MIDI input thread for controller pads, GUI thread for keyboard pads. Tells the listeners
+    // first, then sends.
+    void sendPadMidi(unsigned int id, MidiEvent& event);
+    void firePadEvent(PadEvent& event);
+    // GUI thread; safe while input flows.
+    void addPadEventListener(PadEventListener* listener);
+
+    // GUI thread. Held pads keep sounding what their hit sent until their release.
+    bool addChord(Chord& chord, unsigned int* id);
+    void setPadChord(unsigned int id, Chord& chord);
+    void updatePadChords();
+    void clearAllData();
+    void clearPad(unsigned int id);
+    // GUI thread (shutdown): every sounding note off now; listeners are not told.
+    void releaseAll();
+
+private:
+    struct SoundingNote {
+        unsigned char channel;
+        unsigned char note;
+    };
+    struct PadVoice {
+        bool held = false;
+        std::vector<SoundingNote> notes;
+    };
+
+    void hitPad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes);
+    void releasePad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes);
+    void silence(PadVoice& voice);
+    unsigned short& noteCount(unsigned int channel, unsigned int note);
+
+    MidiEngine& _midiEngine;
+    std::map<int, PadData> _padMap;
+    std::vector<int> _padIdList;
+    std::vector<PadEventListener*> _listeners;
+    std::vector<PadVoice> _voices;
+    std::array<unsigned short, 16 * 128> _noteCounts;
+};

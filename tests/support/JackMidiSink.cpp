@@ -1,0 +1,69 @@
+#include "JackMidiSink.h"
+
+#include "JackTestServer.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+
+JackMidiSink::JackMidiSink(const std::string& portName)
+{
+    const std::string client = JackTestServer::uniqueClientName("sink");
+    _in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, client);
+    _in->openVirtualPort(portName);
+    _in->setCallback(&JackMidiSink::record, this);
+    _in->ignoreTypes(false, false, false);
+    _fullName = client + ":" + portName;
+}
+
+JackMidiSink::~JackMidiSink()
+{
+    _in->cancelCallback();
+    _in->closePort();
+    _in.reset();
+}
+
+void JackMidiSink::record(double, std::vector<unsigned char>* bytes, void* sink)
+{
+    auto* self = static_cast<JackMidiSink*>(sink);
+    Message message { *bytes, std::chrono::steady_clock::now() };
+    {
+        std::lock_guard<std::mutex> lock(self->_mutex);
+        self->_messages.push_back(std::move(message));
+    }
+    self->_arrived.notify_all();
+}
+
+std::vector<JackMidiSink::Message> JackMidiSink::messages() const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _messages;
+}
+
+bool JackMidiSink::waitForCount(std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _arrived.wait_for(lock, timeout, [&] { return _messages.size() >= count; });
+}
+
+bool JackMidiSink::takeUntil(const Bytes& marker, std::vector<Bytes>& before,
+    std::chrono::milliseconds timeout)
+{
+    before.clear();
+    std::unique_lock<std::mutex> lock(_mutex);
+    auto isMarker = [&](const Message& m) { return m.bytes == marker; };
+    if (!_arrived.wait_for(lock, timeout,
+            [&] { return std::any_of(_messages.begin(), _messages.end(), isMarker); }))
+        return false;
+    const auto end = std::find_if(_messages.begin(), _messages.end(), isMarker);
+    for (auto m = _messages.begin(); m != end; ++m)
+        before.push_back(m->bytes);
+    _messages.erase(_messages.begin(), end + 1);
+    return true;
+}
+
+void JackMidiSink::clear()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _messages.clear();
+}
