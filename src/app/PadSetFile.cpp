@@ -1,0 +1,270 @@
+#include "app/PadSetFile.h"
+
+#include "midi/MidiLock.h"
+#include "pad/midi/MidiRemapper.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+
+#include <climits>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+const unsigned int PAD_COUNT = 16;
+// Far more degrees than any chord has; keeps the sorting insert of each degree cheap.
+const std::size_t MAX_SCALE_VALUES = 1000;
+
+class StringWriter : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override
+    {
+        _text.append(static_cast<const char*>(data), size);
+    }
+    std::string _text;
+};
+
+// Like the integer reading of a C library: leading blanks, a sign, digits; anything else
+// after that is ignored, and text without digits reads as 0. False when it overflows an int.
+bool readInt(const char* text, int& value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    long long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Reads one record; the text of the first thing wrong goes to error.
+class RecordReader {
+public:
+    bool read(const pugi::xml_node& pad, PadSetFile::Record& record, std::string& error)
+    {
+        _error = &error;
+        pugi::xml_attribute index = pad.first_attribute();
+        pugi::xml_attribute note = index.next_attribute();
+        int id = 0;
+        if (!number(index, "pad index", id) || !number(note, "input note", record.inputNote))
+            return false;
+        if (id < 0 || static_cast<unsigned int>(id) >= PAD_COUNT)
+            return fail("pad index " + std::to_string(id) + " is outside 0-15");
+        record.id = static_cast<unsigned int>(id);
+        if (record.inputNote < 0)
+            return fail("input note " + std::to_string(record.inputNote) + " is negative");
+
+        pugi::xml_node chord = pad.first_child();
+        if (!element(chord, "chord"))
+            return false;
+        pugi::xml_attribute octave = chord.first_attribute();
+        pugi::xml_attribute label = octave.next_attribute();
+        if (!number(octave, "octave", record.octave) || !limited("octave", record.octave))
+            return false;
+        if (!label)
+            return fail("no label");
+        record.label = label.value();
+
+        pugi::xml_node list = chord.first_child();
+        if (!element(list, "scale value list"))
+            return false;
+        for (pugi::xml_node value = list.first_child(); value; value = value.next_sibling()) {
+            if (value.type() != pugi::node_element)
+                continue;
+            int degree = 0;
+            if (!number(value.first_attribute(), "scale value", degree)
+                || !limited("scale value", degree))
+                return false;
+            if (record.scaleValues.size() == MAX_SCALE_VALUES)
+                return fail("more than " + std::to_string(MAX_SCALE_VALUES) + " scale values");
+            record.scaleValues.push_back(degree);
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& what)
+    {
+        *_error = what;
+        return false;
+    }
+
+    bool number(const pugi::xml_attribute& attribute, const std::string& what, int& value)
+    {
+        if (!attribute)
+            return fail("no " + what);
+        if (!readInt(attribute.value(), value))
+            return fail(what + " does not fit an int");
+        return true;
+    }
+
+    bool limited(const std::string& what, int value)
+    {
+        if (value < 1)
+            return fail(what + " " + std::to_string(value) + " is below 1");
+        if (value > PadSetFile::MAX_VALUE)
+            return fail(what + " " + std::to_string(value) + " is above "
+                + std::to_string(PadSetFile::MAX_VALUE));
+        return true;
+    }
+
+    bool element(const pugi::xml_node& node, const std::string& what)
+    {
+        if (!node)
+            return fail("no " + what);
+        if (node.type() != pugi::node_element)
+            return fail(what + " is not an element");
+        return true;
+    }
+
+    std::string* _error = nullptr;
+};
+
+void report(const std::string& text)
+{
+    std::cout << text << std::endl;
+}
+
+} // namespace
+
+QString PadSetFile::withXmlSuffix(const QString& name)
+{
+    return name.endsWith(QStringLiteral(".xml"), Qt::CaseSensitive) ? name : name + ".xml";
+}
+
+bool PadSetFile::save(MidiRemapper& remapper, const QString& fileName)
+{
+    const std::string text = write(remapper);
+    // A temporary file in the same folder, renamed over the target only once complete.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        ok = file.write(text.data(), static_cast<qint64>(text.size()))
+            == static_cast<qint64>(text.size());
+    if (ok)
+        ok = file.commit();
+    else
+        file.cancelWriting();
+    if (!ok)
+        report("Failed to save file: " + fileName.toStdString() + ": "
+            + file.errorString().toStdString());
+    return ok;
+}
+
+bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName)
+{
+    const std::string failure = "Failed to load file: " + fileName.toStdString();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(failure + " (" + file.errorString().toStdString() + ")");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        report(failure + " (" + file.errorString().toStdString() + ")");
+        return false;
+    }
+    file.close();
+
+    std::vector<Record> records;
+    std::string error;
+    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error)) {
+        report(failure + " (" + error + ")");
+        return false;
+    }
+    apply(remapper, records);
+    return true;
+}
+
+std::string PadSetFile::write(MidiRemapper& remapper)
+{
+    // A short copy under the lock; the document is built without it.
+    std::vector<PadData> pads;
+    {
+        MidiGuard g(MidiLock::mutex());
+        for (unsigned int i = 0; i < remapper.padCount(); ++i)
+            pads.push_back(remapper.padData(i));
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    pugi::xml_node root = doc.append_child("PadController");
+    for (const PadData& pad : pads) {
+        pugi::xml_node padNode = root.append_child("Pad");
+        padNode.append_attribute("id") = pad.id();
+        padNode.append_attribute("inputNote") = pad.inputNote();
+        pugi::xml_node chordNode = padNode.append_child("Chord");
+        chordNode.append_attribute("octave") = pad.chord().octave();
+        chordNode.append_attribute("label") = pad.chord().label().c_str();
+        pugi::xml_node values = chordNode.append_child("ScaleValues");
+        for (int value : pad.chord().scaleValues())
+            values.append_child("ScaleValue").append_attribute("note") = value;
+    }
+    StringWriter writer;
+    doc.save(writer, "    ", pugi::format_indent, pugi::encoding_utf8);
+    return writer._text;
+}
+
+bool PadSetFile::read(
+    const char* data, std::size_t size, std::vector<Record>& records, std::string& error)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = doc.load_buffer(data, size);
+    if (!result) {
+        error = std::string(result.description()) + " at byte " + std::to_string(result.offset);
+        return false;
+    }
+    std::vector<Record> found;
+    RecordReader reader;
+    for (pugi::xml_node top : doc.children()) {
+        if (top.type() != pugi::node_element)
+            continue;
+        for (pugi::xml_node pad : top.children()) {
+            if (pad.type() != pugi::node_element)
+                continue;
+            Record record;
+            std::string what;
+            if (!reader.read(pad, record, what)) {
+                error = "pad record " + std::to_string(found.size() + 1) + ": " + what;
+                return false;
+            }
+            found.push_back(std::move(record));
+        }
+    }
+    records = std::move(found);
+    return true;
+}
+
+void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& records)
+{
+    MidiGuard g(MidiLock::mutex());
+    for (const Record& record : records) {
+        PadData& pad = remapper.padData(record.id);
+        pad.inputNote(record.inputNote);
+        Chord& chord = pad.chord();
+        chord.clear();
+        chord.octave(record.octave);
+        chord.label() = record.label;
+        for (int value : record.scaleValues)
+            chord.addScaleValue(static_cast<unsigned int>(value));
+        pad.update();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class MidiRemapper;
+
+// Reads and writes pad sets as XML files. GUI thread only; pads change under the MIDI lock, never
+// during file I/O.
+class PadSetFile {
+public:
+    // One pad as a file names it, already checked against the pad model's limits.
+    struct Record {
+        unsigned int id = 0;
+        int inputNote = 0;
+        int octave = 4;
+        std::string label;
+        std::vector<int> scaleValues;
+    };
+
+    // Octaves and scale values above this are refused: far below it no note computed from a
+    // pad can overflow an int, far above it no chord is musical.
+    static const int MAX_VALUE = 1000000;
+
+    // Appends ".xml" unless the name ends so (case-sensitive).
+    static QString withXmlSuffix(const QString& name);
+    // Writes atomically: a failed save prints "Failed to save file: " and leaves the old file.
+    static bool save(MidiRemapper& remapper, const QString& fileName);
+    // Changes no pad unless the whole file reads and every record is valid; a failure prints
+    // "Failed to load file: " with the name (and what is wrong).
+    static bool load(MidiRemapper& remapper, const QString& fileName);
+
+    // The document of every pad of the remapper, exactly as save() writes it.
+    static std::string write(MidiRemapper& remapper);
+    // Reads every record of a document; on failure returns false, says why in error and leaves
+    // records unchanged.
+    static bool read(
+        const char* data, std::size_t size, std::vector<Record>& records, std::string& error);
+    // Applies the records in order under the MIDI lock (a later record of a pad wins).
+    static void apply(MidiRemapper& remapper, const std::vector<Record>& records);
+};

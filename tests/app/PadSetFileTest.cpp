@@ -1,0 +1,331 @@
+#include "app/PadSetFile.h"
+
+#include "key/KeyState.h"
+#include "midi/MidiEngine.h"
+#include "pad/midi/MidiRemapper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct PadState {
+    int inputNote;
+    int octave;
+    std::string label;
+    std::vector<int> scaleValues;
+    std::vector<int> outputNotes;
+    bool operator==(const PadState&) const = default;
+};
+
+std::vector<PadState> snapshot(MidiRemapper& remapper)
+{
+    std::vector<PadState> pads;
+    for (unsigned int i = 0; i < remapper.padCount(); ++i) {
+        const PadData& pad = remapper.padData(i);
+        pads.push_back({ pad.inputNote(), pad.chord().octave(), pad.chord().label(),
+            pad.chord().scaleValues(), pad.outputNotes() });
+    }
+    return pads;
+}
+
+void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
+    const std::string& label, const std::vector<unsigned int>& values)
+{
+    PadData& pad = remapper.padData(id);
+    pad.inputNote(inputNote);
+    pad.chord().clear();
+    pad.chord().octave(octave);
+    pad.chord().label() = label;
+    for (unsigned int v : values)
+        pad.chord().addScaleValue(v);
+    pad.update();
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void writeFile(const QString& name, const std::string& text)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << name.toStdString();
+    ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+        static_cast<qint64>(text.size()));
+}
+
+const QString FIXTURE = QStringLiteral(PALLOMEX_TEST_DATA "/padset/small.xml");
+
+class PadSetFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+        ASSERT_TRUE(_dir.isValid());
+        _remapper.initialize();
+        // Every pad different from the start, so a stray change shows.
+        for (unsigned int i = 0; i < _remapper.padCount(); ++i)
+            setPad(_remapper, i, 36 + static_cast<int>(i), 2 + static_cast<int>(i % 5),
+                "p" + std::to_string(i), { 1 + i % 7, 3 + i % 7 });
+    }
+
+    QString path(const QString& name) const { return _dir.filePath(name); }
+
+    // Loads a document from a file and returns what the load printed.
+    std::string loadText(const std::string& text, bool expected, MidiRemapper& into)
+    {
+        const QString name = path("doc.xml");
+        writeFile(name, text);
+        ::testing::internal::CaptureStdout();
+        const bool ok = PadSetFile::load(into, name);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, expected) << text;
+        return out;
+    }
+
+    QTemporaryDir _dir;
+    MidiEngine _engine;
+    MidiRemapper _remapper { _engine };
+};
+
+void setFixturePads(MidiRemapper& remapper)
+{
+    for (unsigned int i = 0; i < remapper.padCount(); ++i)
+        setPad(remapper, i, 36 + static_cast<int>(i), 4, "", {});
+    setPad(remapper, 0, 36, 4, "I", { 5, 1, 3 });
+    setPad(remapper, 1, 37, 3, "ii<7>&\"", { 8, 2, 4, 6 });
+    setPad(remapper, 2, 60, 4, "", {});
+    setPad(remapper, 15, 51, 8, "V/\xC3\xBC", { 5, 7, 9 });
+}
+
+TEST_F(PadSetFileTest, SavedBytesEqualTheFixture)
+{
+    setFixturePads(_remapper);
+    const QString name = path("small.xml");
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    const QByteArray expected = readFile(FIXTURE);
+    ASSERT_FALSE(expected.isEmpty()) << "fixture missing";
+    EXPECT_EQ(readFile(name).toStdString(), expected.toStdString());
+}
+
+TEST_F(PadSetFileTest, FixtureLoadsIntoThePadsItDescribes)
+{
+    MidiEngine engine;
+    MidiRemapper expected(engine);
+    expected.initialize();
+    setFixturePads(expected);
+
+    ASSERT_TRUE(PadSetFile::load(_remapper, FIXTURE));
+    EXPECT_EQ(snapshot(_remapper), snapshot(expected));
+    EXPECT_EQ(_remapper.padData(0).outputNotes(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ(_remapper.padData(1).chord().label(), "ii<7>&\"");
+}
+
+TEST_F(PadSetFileTest, EveryPadRoundTripsThroughANonAsciiName)
+{
+    for (unsigned int i = 0; i < _remapper.padCount(); ++i) {
+        std::vector<unsigned int> values;
+        for (unsigned int k = 0; k <= i % 6; ++k)
+            values.push_back(1 + (i * 3 + k * 5) % 15);
+        setPad(_remapper, i, static_cast<int>(127 - i * 7), 1 + static_cast<int>(i % 8),
+            i == 3 ? "" : "\xE5\x92\x8C \t<&>\"' " + std::to_string(i),
+            i == 4 ? std::vector<unsigned int> {} : values);
+    }
+    const QString name
+        = path(QString::fromUtf8("Akkorde-\xC3\xA4\xC3\xB6\xC3\xBC-\xE5\x92\x8C\xE5\xBC\xA6.xml"));
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    ASSERT_TRUE(QFileInfo::exists(name));
+
+    MidiEngine engine;
+    MidiRemapper fresh(engine);
+    fresh.initialize();
+    ASSERT_TRUE(PadSetFile::load(fresh, name));
+    EXPECT_EQ(snapshot(fresh), snapshot(_remapper));
+}
+
+TEST_F(PadSetFileTest, XmlSuffixIsAppendedUnlessTheNameEndsInLowerCaseXml)
+{
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = { { "set", "set.xml" }, { "set.XML", "set.XML.xml" }, { "set.xml", "set.xml" },
+        { "set.xmlx", "set.xmlx.xml" } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PadSetFile::withXmlSuffix(c.given), QString(c.written));
+        ASSERT_TRUE(PadSetFile::save(_remapper, PadSetFile::withXmlSuffix(path(c.given))));
+        EXPECT_TRUE(QFileInfo::exists(path(c.written))) << c.written;
+    }
+    EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(PadSetFileTest, AcceptedDocumentsChangeExactlyThePadsTheyName)
+{
+    const int HIGH = 12 * 1000000 + 12 + 12 * ((1000000 - 1) / 7);
+    const struct {
+        const char* what;
+        const char* text;
+        std::vector<std::pair<unsigned int, PadState>> changed;
+    } cases[] = {
+        { "only pads 5 and 2", R"(<?xml version="1.0"?>
+<PadController>
+    <Pad id="5" inputNote="90"><Chord octave="6" label="V"><ScaleValues>
+        <ScaleValue note="7" /><ScaleValue note="5" /><ScaleValue note="9" />
+    </ScaleValues></Chord></Pad>
+    <Pad id="2" inputNote="0"><Chord octave="1" label=""><ScaleValues /></Chord></Pad>
+</PadController>)",
+            { { 5, { 90, 6, "V", { 5, 7, 9 }, { 91, 95, 98 } } }, { 2, { 0, 1, "", {}, {} } } } },
+        // Other names, extra attributes after the positional ones, comments, text between values.
+        { "renamed", R"(<!-- a pad set from somewhere else -->
+<Set><P a="7" b="50" c="ignored"><C o="3" l="x" z="1"><!-- degrees -->
+<V><D n="4" />between<D deg="1" extra="9" /></V><Ignored /></C></P></Set>)",
+            { { 7, { 50, 3, "x", { 1, 4 }, { 48, 53 } } } } },
+        { "duplicates, the later wins", R"(<PadController>
+<Pad id="4" inputNote="70"><Chord octave="2" label="first"><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>
+<Pad id="4" inputNote="71"><Chord octave="5" label="second"><ScaleValues><ScaleValue note="2" /></ScaleValues></Chord></Pad>
+</PadController>)",
+            { { 4, { 71, 5, "second", { 2 }, { 74 } } } } },
+        // Integers read like atoi: a non-numeric index is pad 0; absurd but bounded values load.
+        { "integers", R"(<PadController>
+<Pad id=" 3" inputNote="+40 and more"><Chord octave="5th" label="y"><ScaleValues><ScaleValue note="0002" /></ScaleValues></Chord></Pad>
+<Pad id="pad" inputNote="41"><Chord octave="1000000" label="high"><ScaleValues><ScaleValue note="1000000" /></ScaleValues></Chord></Pad>
+</PadController>)",
+            { { 3, { 40, 5, "y", { 2 }, { 74 } } },
+                { 0, { 41, 1000000, "high", { 1000000 }, { HIGH } } } } },
+        { "no records", "<PadController />", {} },
+    };
+    for (const auto& c : cases) {
+        MidiEngine engine;
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        std::vector<PadState> expected = snapshot(remapper);
+        for (const auto& [id, pad] : c.changed)
+            expected[id] = pad;
+        const std::string out = loadText(c.text, true, remapper);
+        EXPECT_EQ(out, "") << c.what;
+        EXPECT_EQ(snapshot(remapper), expected) << c.what;
+    }
+}
+
+TEST_F(PadSetFileTest, ABadFileOrRecordChangesNoPad)
+{
+    // Each document starts with a valid record, so a half-applied load would show.
+    const std::string good
+        = R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok"><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)";
+    const auto doc = [&](const std::string& record) {
+        return "<PadController>" + good + record + "</PadController>";
+    };
+    const auto pad
+        = [](const std::string& attrs, const std::string& chordAttrs = R"(octave="4" label="l")",
+              const std::string& value = R"(note="1")") {
+              return "<Pad " + attrs + "><Chord " + chordAttrs + "><ScaleValues><ScaleValue "
+                  + value + " /></ScaleValues></Chord></Pad>";
+          };
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        { "", "No document element" },
+        { "pads: 1 3 5", "No document element" },
+        { "<PadController><Pad id=\"1\"></PadController>", "mismatch" },
+        { doc(pad(R"(id="16" inputNote="1")")), "pad index 16 is outside 0-15" },
+        { doc(pad(R"(id="-1" inputNote="1")")), "pad index -1 is outside 0-15" },
+        { doc(pad(R"(id="1" inputNote="-5")")), "input note -5 is negative" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="0" label="l")")), "octave 0 is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="x" label="l")")), "octave 0 is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="1000001" label="l")")),
+            "octave 1000001 is above" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="0")")),
+            "scale value 0 is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="-3")")),
+            "scale value -3 is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="2000000")")),
+            "scale value 2000000 is above" },
+        { doc(pad(R"(id="1" inputNote="99999999999")")), "input note does not fit an int" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="-2147483649" label="l")")),
+            "octave does not fit an int" },
+        { doc(pad(R"(id="1")")), "no input note" },
+        { doc(pad("")), "no pad index" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4")")), "no label" },
+        { doc(pad(R"(id="1" inputNote="1")", "")), "no octave" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", "")), "no scale value" },
+        { doc(R"(<Pad id="1" inputNote="1" />)"), "no chord" },
+        { doc(R"(<Pad id="1" inputNote="1">text<Chord octave="4" label="l"><V /></Chord></Pad>)"),
+            "chord is not an element" },
+        { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l" /></Pad>)"),
+            "no scale value list" },
+        { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><![CDATA[1]]></Chord></Pad>)"),
+            "scale value list is not an element" },
+    };
+    const std::vector<PadState> before = snapshot(_remapper);
+    const QString name = path("doc.xml");
+    for (const auto& c : cases) {
+        const std::string out = loadText(c.text, false, _remapper);
+        EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString() + " (", 0), 0u) << out;
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_EQ(out.back(), '\n');
+        EXPECT_EQ(snapshot(_remapper), before) << c.text;
+    }
+}
+
+TEST_F(PadSetFileTest, AVanishedFileChangesNoPad)
+{
+    const std::vector<PadState> before = snapshot(_remapper);
+    const QString name = path("gone.xml");
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    ASSERT_TRUE(QFile::remove(name));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(PadSetFile::load(_remapper, name));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString(), 0), 0u) << out;
+    EXPECT_EQ(snapshot(_remapper), before);
+}
+
+TEST_F(PadSetFileTest, AFailedSaveIsReportedAndLeavesTheOldFile)
+{
+    // The temporary file's name (the target's plus a suffix) exceeds the file-name limit, so
+    // the save fails even for root while the old file is there.
+    const QString longName = path(QString(250, 'n'));
+    writeFile(longName, "old contents");
+    ASSERT_TRUE(QDir().mkdir(path("folder.xml")));
+    std::vector<QString> names = { longName, path("folder.xml"), path("missing/set.xml") };
+    if (geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkdir(path("locked")));
+        ASSERT_TRUE(QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+        names.push_back(path("locked/set.xml"));
+    }
+    for (const QString& name : names) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(PadSetFile::save(_remapper, name));
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string prefix = "Failed to save file: " + name.toStdString() + ": ";
+        EXPECT_EQ(out.rfind(prefix, 0), 0u) << out;
+        EXPECT_GT(out.size(), prefix.size() + 1) << "no reason given: " << out;
+    }
+    EXPECT_EQ(readFile(longName), QByteArray("old contents"));
+    EXPECT_TRUE(QFileInfo(path("folder.xml")).isDir());
+    EXPECT_TRUE(QDir(path("folder.xml")).isEmpty());
+    EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
+}
+
+TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)
+{
+    const QString name = path("set.xml");
+    writeFile(name, std::string(10000, 'x'));
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    EXPECT_EQ(readFile(name).toStdString(), PadSetFile::write(_remapper));
+}
+
+} // namespace
