@@ -80,14 +80,16 @@ TEST(MidiEngineJackTest, picksTheFirstPortsNamedMpdAndFluidAndCarriesWholeMessag
         { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 },
         { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7 },
     };
+    ASSERT_TRUE(firstFluid.warmUp(firstMpd));
     secondMpd.send({ 0xB0, 1, 1 });
     for (const Bytes& m : messages)
         firstMpd.send(m);
-    ASSERT_TRUE(firstFluid.waitForCount(messages.size()));
+    const bool arrived = firstFluid.waitForCount(messages.size());
     std::vector<Bytes> got;
     for (const JackMidiSink::Message& m : firstFluid.messages())
         got.push_back(m.bytes);
     EXPECT_EQ(got, messages);
+    ASSERT_TRUE(arrived);
     EXPECT_TRUE(secondFluid.messages().empty());
 
     engine.closeInput();
@@ -117,6 +119,7 @@ TEST(MidiEngineJackTest, withoutAMatchingNameItUsesPortZero)
     EXPECT_TRUE(connected(sources[0], "ZrMidiIn:RtMidi Input"));
     EXPECT_TRUE(connected(sinks[0], "ZrMidiOut:RtMidi Output"));
     if (sources[0] == controller.fullName() && sinks[0] == synth.fullName()) {
+        ASSERT_TRUE(synth.warmUp(controller));
         controller.send({ 0xE0, 0, 64 });
         EXPECT_TRUE(synth.waitForCount(1));
     }

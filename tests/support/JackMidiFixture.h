@@ -11,6 +11,7 @@
 //
 //   JackMidiFixture jack;
 //   MidiEngine engine; engine.initialize();    // connects to both by name
+//   ASSERT_TRUE(jack.warmUp());
 //   auto got = jack.exchange({ { 0x90, 36, 100 } });   // what the synthesiser heard
 class JackMidiFixture {
 public:
@@ -25,8 +26,8 @@ public:
     // (controller 102 on channel 16), and returns what the synthesiser received before the
     // marker. Fails the current test when the marker does not arrive in time.
     std::vector<Bytes> exchange(const std::vector<Bytes>& messages);
-    // The marker alone: waits until everything sent so far has been handled.
-    std::vector<Bytes> settle() { return exchange({}); }
+    // Call once the engine is connected, before the test's first exchange.
+    bool warmUp() { return _synth.warmUp(_controller); }
 
 private:
     JackMidiSource _controller;

@@ -1,5 +1,6 @@
 #include "JackMidiSink.h"
 
+#include "JackMidiSource.h"
 #include "JackTestServer.h"
 
 #include <RtMidi.h>
@@ -8,6 +9,8 @@
 
 JackMidiSink::JackMidiSink(const std::string& portName)
 {
+    // Growing the record in JACK's thread would cost it time it may not have.
+    _messages.reserve(4096);
     const std::string client = JackTestServer::uniqueClientName("sink");
     _in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, client);
     _in->openVirtualPort(portName);
@@ -66,4 +69,22 @@ void JackMidiSink::clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _messages.clear();
+}
+
+bool JackMidiSink::warmUp(JackMidiSource& source)
+{
+    // Probes of a few messages each, like a chord; three in a row must arrive whole and on time.
+    int onTime = 0;
+    std::vector<Bytes> before;
+    for (unsigned char probe = 0; probe < 100 && onTime < 3; ++probe) {
+        const Bytes marker { 0xBF, 103, probe };
+        for (unsigned char n = 0; n < 4; ++n)
+            source.send({ 0xBF, 104, n });
+        source.send(marker);
+        const bool whole = takeUntil(marker, before, std::chrono::milliseconds(200))
+            && before.size() == 4;
+        onTime = whole ? onTime + 1 : 0;
+    }
+    clear();
+    return onTime == 3;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class JackMidiSource;
 class RtMidiIn;
 
 // A stand-in synthesiser on the test JACK server: one MIDI input port under a private client name
@@ -33,6 +34,11 @@ public:
     bool takeUntil(const Bytes& marker, std::vector<Bytes>& before,
         std::chrono::milliseconds timeout = WAIT);
     void clear();
+    // Once the path from source to this sink is connected: sends probes until they come through
+    // whole and on time three times in a row, then forgets everything. The first JACK cycles of
+    // fresh clients can run late (under a sanitizer above all), and JACK then drops or repeats
+    // messages.
+    bool warmUp(JackMidiSource& source);
 
 private:
     static void record(double delta, std::vector<unsigned char>* bytes, void* sink);

@@ -3,6 +3,7 @@
 #include "midi/MidiEngine.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiLock.h"
 #include "music/Chord.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"

@@ -1,0 +1,283 @@
+// Latency of one pad hit: from the entry of the MIDI input callback to the moment the last of the
+// chord's four notes is handed to the output. In-process: the engine runs without a MIDI system
+// and its send hook stands for the output port, stamping steady_clock at hand-off.
+//
+//   build/bench/pallomex_latency [hits]
+#include "key/KeyState.h"
+#include "midi/MidiEngine.h"
+#include "midi/MidiLock.h"
+#include "pad/midi/MidiRemapper.h"
+#include "util/CommonUtil.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const int CHORD_SIZE = 4;
+
+// What the output saw of the current hit. Written under the MIDI lock by the send hook.
+struct Output {
+    int handed = 0;
+    Clock::time_point last;
+};
+
+struct Figures {
+    long p50, p99, max;
+};
+
+Figures figures(std::vector<long>& samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return { samples[samples.size() / 2], samples[samples.size() * 99 / 100], samples.back() };
+}
+
+Chord seventh(unsigned int root)
+{
+    Chord chord;
+    for (unsigned int degree : { root, root + 2, root + 4, root + 6 })
+        chord.addScaleValue(degree);
+    return chord;
+}
+
+// Stand-in for the pad grid: a pad's light and the start of its pulse.
+class PadLights : public PadEventListener {
+public:
+    struct Light {
+        bool on = false;
+        float red = 0, green = 0, blue = 0;
+        Clock::time_point pulse;
+    };
+    void handlePadEvent(PadEvent& event) override
+    {
+        Light& light = lights[event.padData().id()];
+        light.on = event.midiEvent().isNoteOn();
+        light.red = light.on ? 1.0f : 0.2f;
+        light.green = light.blue = light.on ? 0.1f : 0.2f;
+        light.pulse = Clock::now();
+    }
+    std::array<Light, 16> lights;
+};
+
+// Stand-in for the statistics and their box plot: a 7 x 7 transition count and its ranking.
+class RootStatistics : public PadEventListener {
+public:
+    void handlePadEvent(PadEvent& event) override
+    {
+        if (!event.midiEvent().isNoteOn() || event.padData().chord().empty())
+            return;
+        const int root = event.padData().chord().root() - 1;
+        ++counts[_previous * 7 + root];
+        _previous = root;
+        CommonUtil::sortData(counts.data(), ranks.data(), 49);
+        for (unsigned int i = 0; i < 49; ++i)
+            heights[i] = static_cast<float>(ranks[i]) / 48.0f * 30.0f;
+    }
+    std::array<unsigned int, 49> counts {};
+    std::array<unsigned int, 49> ranks {};
+    std::array<float, 49> heights {};
+
+private:
+    int _previous = 0;
+};
+
+// Stand-in for the suggestor: a scan of all sixteen pads for chords that follow the hit one.
+class Suggestions : public PadEventListener {
+public:
+    explicit Suggestions(MidiRemapper& remapper)
+        : _remapper(remapper)
+    {
+    }
+    void handlePadEvent(PadEvent& event) override
+    {
+        const Chord& hit = event.padData().chord();
+        for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
+            const Chord& other = _remapper.padData(id).chord();
+            lit[id] = event.midiEvent().isNoteOn() && !hit.empty() && !other.empty()
+                && other.compare(hit) >= 2 && other.root() != hit.root();
+        }
+    }
+    std::array<bool, 16> lit {};
+
+private:
+    MidiRemapper& _remapper;
+};
+
+class Bench {
+public:
+    Bench()
+        : _remapper(_engine)
+        , _suggestions(_remapper)
+    {
+        _engine.sendHook([this](const MidiEvent&) {
+            ++_output.handed;
+            _output.last = Clock::now();
+        });
+        _remapper.initialize();
+        _engine.addListener(&_remapper);
+        for (unsigned int id = 0; id < 16; ++id) {
+            Chord chord = seventh(id % 7 + 1);
+            _remapper.setPadChord(id, chord);
+        }
+    }
+
+    void addListeners()
+    {
+        _remapper.addPadEventListener(&_lights);
+        _remapper.addPadEventListener(&_statistics);
+        _remapper.addPadEventListener(&_suggestions);
+    }
+
+    // Four notes sent bare, as a loop that does no routing would send them.
+    std::vector<long> floor(int hits)
+    {
+        std::vector<long> samples;
+        samples.reserve(hits);
+        for (int i = 0; i < hits; ++i) {
+            const Clock::time_point start = Clock::now();
+            for (int note : { 60, 64, 67, 71 }) {
+                MidiEvent event(0x90, note, 100, 0);
+                _engine.sendMidiMessage(event);
+            }
+            samples.push_back(elapsed(start));
+            pause();
+        }
+        return samples;
+    }
+
+    std::vector<long> padHits(int hits)
+    {
+        std::vector<long> samples;
+        samples.reserve(hits);
+        for (int i = 0; i < hits; ++i) {
+            const unsigned char note = static_cast<unsigned char>(36 + i % 16);
+            std::vector<unsigned char> hit { 0x90, note, 100 };
+            std::vector<unsigned char> release { 0x80, note, 64 };
+            {
+                MidiGuard guard(MidiLock::mutex());
+                _output.handed = 0;
+            }
+            const Clock::time_point start = Clock::now();
+            MidiEngine::callback(0.0, &hit, &_engine);
+            samples.push_back(elapsed(start));
+            MidiEngine::callback(0.0, &release, &_engine);
+            pause();
+        }
+        return samples;
+    }
+
+    // GUI-side work at twenty-five times the frame rate: chord and key changes and a frame's
+    // reads of display state, each a short critical section.
+    void guiLoop(std::atomic<bool>& stop)
+    {
+        KeyState* keyState = KeyState::INSTANCE();
+        for (unsigned int tick = 0; !stop; ++tick) {
+            if (tick % 3 == 0) {
+                Chord chord = seventh(tick % 7 + 1);
+                _remapper.setPadChord(tick % 16, chord);
+            } else if (tick % 3 == 1) {
+                keyState->key(static_cast<int>(tick % 12));
+                _remapper.updatePadChords();
+            } else {
+                std::array<PadLights::Light, 16> lights;
+                std::array<float, 49> heights;
+                std::array<bool, 16> lit;
+                {
+                    MidiGuard guard(MidiLock::mutex());
+                    lights = _lights.lights;
+                    heights = _statistics.heights;
+                    lit = _suggestions.lit;
+                }
+                _frameSum += lights[0].red + heights[0] + lit[0];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    int handed()
+    {
+        MidiGuard guard(MidiLock::mutex());
+        return _output.handed;
+    }
+
+private:
+    long elapsed(Clock::time_point start)
+    {
+        MidiGuard guard(MidiLock::mutex());
+        if (_output.handed != CHORD_SIZE && _output.handed != 0)
+            std::fprintf(stderr, "a hit handed %d notes, not %d\n", _output.handed, CHORD_SIZE);
+        _output.handed = 0;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(_output.last - start).count();
+    }
+    // Pads are not hit back to back: leave the other thread room between hits.
+    static void pause()
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(5);
+        while (Clock::now() < until) { }
+    }
+
+    MidiEngine _engine;
+    MidiRemapper _remapper;
+    PadLights _lights;
+    RootStatistics _statistics;
+    Suggestions _suggestions;
+    Output _output;
+    float _frameSum = 0;
+};
+
+void row(const char* name, Figures f)
+{
+    std::printf("%-44s %9.2f %9.2f %9.2f\n", name, f.p50 / 1000.0, f.p99 / 1000.0, f.max / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int hits = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 200000;
+    // No MIDI system: the send hook is the output, so nothing outside the process is timed.
+    setenv("JACK_DEFAULT_SERVER", ("pmx-bench-none-" + std::to_string(getpid())).c_str(), 1);
+    Bench bench;
+
+    bench.floor(hits / 10);
+    std::vector<long> floorSamples = bench.floor(hits);
+    bench.padHits(hits / 10);
+    std::vector<long> alone = bench.padHits(hits);
+
+    bench.addListeners();
+    bench.padHits(hits / 10);
+    std::vector<long> listened = bench.padHits(hits);
+
+    std::atomic<bool> stop { false };
+    std::thread gui([&] { bench.guiLoop(stop); });
+    std::vector<long> contended = bench.padHits(hits);
+    stop = true;
+    gui.join();
+
+    const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
+                  c = figures(contended);
+    std::printf("%d pad hits of a four-note chord, callback entry to last note handed out (us)\n",
+        hits);
+    std::printf("%-44s %9s %9s %9s\n", "", "p50", "p99", "max");
+    row("floor: four notes sent bare", f);
+    row("1 remapper alone", a);
+    row("2 with three pad listeners", l);
+    row("3 as 2, GUI thread working (every 2 ms)", c);
+    const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
+    const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
+    const double ratio3 = static_cast<double>(c.p99) / static_cast<double>(l.p99);
+    std::printf("target 1: remapper / floor      p50 %.2fx, p99 %.2fx (within 2x: %s)\n", ratio1,
+        ratio1p99, ratio1 <= 2.0 && ratio1p99 <= 2.0 ? "yes" : "NO");
+    std::printf("target 3: run 3 p99 / run 2 p99 %.2fx (within 2x: %s)\n", ratio3,
+        ratio3 <= 2.0 ? "yes" : "NO");
+    return 0;
+}

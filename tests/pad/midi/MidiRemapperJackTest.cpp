@@ -1,0 +1,191 @@
+#include "pad/midi/MidiRemapper.h"
+
+#include "JackMidiFixture.h"
+#include "JackTestServer.h"
+#include "key/KeyState.h"
+#include "midi/MidiLock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Sent = std::vector<Bytes>;
+
+Chord chordOf(std::initializer_list<unsigned int> degrees)
+{
+    Chord chord;
+    for (unsigned int degree : degrees)
+        chord.addScaleValue(degree);
+    return chord;
+}
+
+// The engine connected to the fixture's controller and synthesiser, the remapper on it, and
+// pads 0, 1 and 2 holding (1 3 5), (3 5 7) and (5 7 9) in C major.
+class MidiRemapperJackTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PALLOMEX_REQUIRE_JACK();
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+        jack = std::make_unique<JackMidiFixture>();
+        engine = std::make_unique<MidiEngine>();
+        testing::internal::CaptureStdout();
+        engine->initialize();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(out.find("Using MPD on port"), std::string::npos) << out;
+        ASSERT_NE(out.find("Using Fluid Synth on port"), std::string::npos) << out;
+        remapper = std::make_unique<MidiRemapper>(*engine);
+        remapper->initialize();
+        engine->addListener(remapper.get());
+        Chord a = chordOf({ 1, 3, 5 }), b = chordOf({ 3, 5, 7 }), c = chordOf({ 5, 7, 9 });
+        remapper->setPadChord(0, a);
+        remapper->setPadChord(1, b);
+        remapper->setPadChord(2, c);
+        ASSERT_TRUE(jack->warmUp());
+    }
+    void TearDown() override
+    {
+        // Shutdown order of the program: input stops before the remapper goes.
+        if (engine)
+            engine->closeInput();
+        remapper.reset();
+        engine.reset();
+        jack.reset();
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+    }
+
+    std::unique_ptr<JackMidiFixture> jack;
+    std::unique_ptr<MidiEngine> engine;
+    std::unique_ptr<MidiRemapper> remapper;
+};
+
+// Counts note-ons against note-offs per channel and note, as the synthesiser hears them.
+class NoteLedger {
+public:
+    void hear(const Sent& messages)
+    {
+        for (const Bytes& m : messages) {
+            if (m.size() < 3 || ((m[0] & 0xE0) != 0x80))
+                continue;
+            const int key = (m[0] & 0x0F) * 128 + m[1];
+            if ((m[0] & 0xF0) == 0x90 && m[2] > 0) {
+                EXPECT_EQ(_sounding[key], 0) << "note-on for sounding note " << int(m[1]);
+                _sounding[key] = 1;
+                ++_balance[key];
+                ++_ons;
+            } else {
+                _sounding[key] = 0;
+                --_balance[key];
+            }
+        }
+    }
+    int ons() const { return _ons; }
+    // Channel * 128 + note of every note whose note-ons and note-offs differ in number.
+    std::map<int, int> unbalanced() const
+    {
+        std::map<int, int> result;
+        for (const auto& [key, balance] : _balance)
+            if (balance != 0)
+                result[key] = balance;
+        return result;
+    }
+
+private:
+    std::map<int, int> _sounding, _balance;
+    int _ons = 0;
+};
+
+} // namespace
+
+TEST_F(MidiRemapperJackTest, padNotesBecomeChordsAndEverythingElsePassesOrIsDropped)
+{
+    struct Case {
+        Bytes in;
+        Sent out;
+    };
+    const Case cases[] = {
+        { { 0x90, 36, 100 }, { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } } },
+        { { 0x80, 36, 64 }, { { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } } },
+        { { 0x90, 37, 1 }, { { 0x90, 64, 1 }, { 0x90, 67, 1 }, { 0x90, 71, 1 } } },
+        { { 0x90, 37, 0 }, { { 0x90, 64, 0 }, { 0x90, 67, 0 }, { 0x90, 71, 0 } } },
+        { { 0x90, 51, 100 }, {} },
+        { { 0x90, 52, 100 }, {} },
+        { { 0x90, 35, 100 }, {} },
+        { { 0x80, 60, 0 }, {} },
+        { { 0xD0, 64 }, {} },
+        { { 0x91, 36, 100 }, { { 0x91, 36, 100 } } },
+        { { 0x81, 36, 0 }, { { 0x81, 36, 0 } } },
+        { { 0xB0, 7, 127 }, { { 0xB0, 7, 127 } } },
+        { { 0xC0, 5 }, { { 0xC0, 5 } } },
+        { { 0xE0, 0, 64 }, { { 0xE0, 0, 64 } } },
+        { { 0xF8 }, { { 0xF8 } } },
+        { { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 }, { { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 } } },
+    };
+    NoteLedger ledger;
+    for (const Case& c : cases) {
+        const Sent got = jack->exchange({ c.in });
+        EXPECT_EQ(got, c.out) << "status " << int(c.in[0]) << " byte 1 " << int(c.in.size() > 1 ? c.in[1] : -1);
+        ledger.hear(got);
+    }
+    EXPECT_TRUE(ledger.unbalanced().empty());
+}
+
+TEST_F(MidiRemapperJackTest, noNoteHangsWhateverChangesWhilePadsAreHeld)
+{
+    NoteLedger ledger;
+    Chord other = chordOf({ 2, 4, 6 }), loaded = chordOf({ 1, 5 });
+    const std::vector<std::pair<Bytes, std::function<void()>>> steps = {
+        { { 0x90, 36, 100 }, nullptr },
+        { { 0x90, 37, 100 }, [&] { KeyState::INSTANCE()->key(2); remapper->updatePadChords(); } },
+        { { 0x90, 38, 90 }, [&] { KeyState::INSTANCE()->mode(MINOR); remapper->updatePadChords(); } },
+        { { 0x80, 36, 0 }, [&] { remapper->setPadChord(1, other); } },
+        { { 0x90, 36, 80 }, nullptr },
+        { { 0x90, 36, 70 }, [&] { remapper->clearAllData(); } },
+        { { 0x80, 37, 0 }, nullptr },
+        { { 0x90, 39, 100 }, [&] {
+             MidiGuard guard(MidiLock::mutex());
+             remapper->padData(0).setChord(loaded);
+             remapper->padData(2).setChord(loaded);
+         } },
+        { { 0x90, 38, 100 }, [&] { remapper->clearPad(2); } },
+        { { 0x90, 36, 0 }, nullptr },
+        { { 0x80, 38, 0 }, nullptr },
+        { { 0x80, 39, 0 }, nullptr },
+    };
+    for (const auto& [message, change] : steps) {
+        ledger.hear(jack->exchange({ message }));
+        if (change)
+            change();
+    }
+    EXPECT_GT(ledger.ons(), 10);
+    EXPECT_TRUE(ledger.unbalanced().empty());
+
+    // Shared notes: the second pad adds only its own, the first release cuts only its own.
+    KeyState::INSTANCE()->key(0);
+    KeyState::INSTANCE()->mode(MAJOR);
+    Chord a = chordOf({ 1, 3, 5 }), b = chordOf({ 3, 5, 7 });
+    remapper->setPadChord(0, a);
+    remapper->setPadChord(1, b);
+    EXPECT_EQ(jack->exchange({ { 0x90, 36, 100 }, { 0x90, 37, 100 }, { 0x80, 36, 0 } }),
+        Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0x90, 71, 100 },
+            { 0x80, 60, 0 } }));
+    // A second hit first turns off what the pad sounded.
+    EXPECT_EQ(jack->exchange({ { 0x90, 37, 50 } }),
+        Sent({ { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x80, 71, 0 }, { 0x90, 64, 50 },
+            { 0x90, 67, 50 }, { 0x90, 71, 50 } }));
+    // At shutdown the remapper turns off what is still held.
+    engine->closeInput();
+    remapper.reset();
+    const Sent off = { { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x80, 71, 0 } };
+    ASSERT_TRUE(jack->synth().waitForCount(off.size()));
+    Sent got;
+    for (const JackMidiSink::Message& m : jack->synth().messages())
+        got.push_back(m.bytes);
+    EXPECT_EQ(got, off);
+}
