@@ -1,0 +1,104 @@
+#include "gfx/object/GfxFtStringObject.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr unsigned int RESOLUTION = 72;
+
+// One glyph source per font file and face size, without display lists. GUI thread only.
+FTFont& metricsFont(const std::string& file, unsigned int size)
+{
+    static std::map<std::pair<std::string, unsigned int>, std::unique_ptr<FTExtrudeFont>> fonts;
+    std::unique_ptr<FTExtrudeFont>& font = fonts[{ file, size }];
+    if (!font) {
+        font = std::make_unique<FTExtrudeFont>(file.c_str());
+        font->UseDisplayList(false);
+        font->CharMap(FT_ENCODING_UNICODE);
+        font->FaceSize(size, RESOLUTION);
+    }
+    return *font;
+}
+
+float wholeUnits(float extent)
+{
+    return std::fabs(std::trunc(extent));
+}
+
+}
+
+GfxFtStringObject::GfxFtStringObject(std::string& text, const char* fontFile)
+    : _text(text)
+    , _font(fontFile)
+    , _fontSize(10)
+    , _depth(1.0f)
+    , _fontFile(fontFile)
+{
+    setUpFont();
+}
+
+GfxFtStringObject::GfxFtStringObject(const char* fontFile)
+    : _font(fontFile)
+    , _fontSize(10)
+    , _depth(1.0f)
+    , _fontFile(fontFile)
+{
+    setUpFont();
+}
+
+void GfxFtStringObject::setUpFont()
+{
+    _font.CharMap(FT_ENCODING_UNICODE);
+    _font.FaceSize(_fontSize, RESOLUTION);
+    _font.Depth(_depth);
+}
+
+void GfxFtStringObject::setText(std::string& text)
+{
+    _text = text;
+}
+
+void GfxFtStringObject::setText(const char* text)
+{
+    _text = text;
+}
+
+void GfxFtStringObject::setFontSize(unsigned int size)
+{
+    _fontSize = size;
+    _font.FaceSize(size, RESOLUTION);
+}
+
+void GfxFtStringObject::setDepth(float depth)
+{
+    _depth = depth;
+    _font.Depth(depth);
+}
+
+FTBBox GfxFtStringObject::bounds() const
+{
+    return metricsFont(_fontFile, _fontSize).BBox(_text.c_str(), -1, FTPoint(), FTPoint());
+}
+
+float GfxFtStringObject::width()
+{
+    const FTBBox box = bounds();
+    return wholeUnits(box.Upper().Xf() - box.Lower().Xf());
+}
+
+float GfxFtStringObject::height()
+{
+    const FTBBox box = bounds();
+    return wholeUnits(box.Upper().Yf() - box.Lower().Yf());
+}
+
+void GfxFtStringObject::drawComponent()
+{
+    glTranslatef(0.0f, 0.0f, _depth);
+    _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+}

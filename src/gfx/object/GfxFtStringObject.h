@@ -1,0 +1,44 @@
+#pragma once
+
+#include "gfx/object/GfxObject.h"
+
+#include <FTGL/ftgl.h>
+
+#include <string>
+
+// Extruded text from a TrueType font: the baseline starts at the origin and the glyphs stand
+// from z = 0 to z = depth. Created, changed, measured and drawn on the GUI thread. The font is
+// made once, at construction; its glyphs become display lists of the context they are first
+// drawn in, so measuring goes through a separate font that makes no OpenGL calls (a text may be
+// measured before the scene's context exists).
+class GfxFtStringObject : public GfxObject {
+public:
+    GfxFtStringObject(std::string& text, const char* fontFile);
+    explicit GfxFtStringObject(const char* fontFile);
+
+    void setText(std::string& text);
+    void setText(const char* text);
+    const std::string& text() const { return _text; }
+
+    // Face size in scene units (72 dpi).
+    void setFontSize(unsigned int size);
+    unsigned int fontSize() const { return _fontSize; }
+    void setDepth(float depth);
+
+    // Bounding box of the current text, truncated to whole units.
+    float width();
+    float height();
+
+protected:
+    void drawComponent() override;
+
+private:
+    void setUpFont();
+    FTBBox bounds() const;
+
+    std::string _text;
+    FTExtrudeFont _font;
+    unsigned int _fontSize;
+    float _depth;
+    std::string _fontFile;
+};

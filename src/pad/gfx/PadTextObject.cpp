@@ -1,0 +1,45 @@
+#include "pad/gfx/PadTextObject.h"
+
+namespace {
+
+const char* const FONT_FILE = "fonts/FreeSans.ttf";
+
+void setUpText(GfxFtStringObject& text, unsigned int size, const char* content)
+{
+    text.setFontSize(size);
+    text.setText(content);
+    text.setDepth(0.2f);
+    text.color(16, 16, 16, 255);
+    text._emission = 1.0f;
+}
+
+}
+
+PadTextObject::PadTextObject(float a, float b, float c)
+    : padObject(a, b, c)
+    , labelText(FONT_FILE)
+    , octaveText(FONT_FILE)
+{
+    setUpText(labelText, 5, "empty");
+    labelText.translate(2.0f, 2.0f, 3.0f);
+    setUpText(octaveText, 4, "-");
+    octaveText.translate(2.0f, 18.0f - octaveText.height(), 3.0f);
+}
+
+void PadTextObject::setOctave(unsigned int octave)
+{
+    if (octave == 0) {
+        octaveText.setText("-");
+    } else {
+        const char digit[2] = { static_cast<char>('0' + octave), '\0' };
+        octaveText.setText(digit);
+    }
+    octaveText.translate(2.0f, 18.0f - octaveText.height(), 3.0f);
+}
+
+void PadTextObject::drawComponent()
+{
+    labelText.drawObject();
+    octaveText.drawObject();
+    padObject.drawObject();
+}

@@ -1,0 +1,66 @@
+#include "pad/midi/PadController.h"
+
+#include "midi/MidiEngine.h"
+#include "midi/MidiLock.h"
+#include "music/Chord.h"
+
+PadController::PadController(MidiEngine& engine)
+    : _padControllerObject()
+    , _remapper(engine)
+{
+    _remapper.initialize();
+    engine.addListener(&_remapper);
+    _remapper.addPadEventListener(&_padControllerObject);
+}
+
+void PadController::handleKeyStateChanged()
+{
+    _remapper.updatePadChords();
+}
+
+void PadController::updateUI()
+{
+    const unsigned int count = _remapper.padCount();
+    for (unsigned int id = 0; id < count; ++id) {
+        Chord chord;
+        {
+            MidiGuard guard(MidiLock::mutex());
+            chord = _remapper.padData(id).chord();
+        }
+        showChord(id, chord);
+    }
+}
+
+bool PadController::addChord(Chord& chord)
+{
+    unsigned int id = 0;
+    if (!_remapper.addChord(chord, &id))
+        return false;
+    showChord(id, chord);
+    return true;
+}
+
+void PadController::clearPad(unsigned int id)
+{
+    _padControllerObject.clearPad(id);
+    _remapper.clearPad(id);
+}
+
+void PadController::clearAll()
+{
+    _remapper.clearAllData();
+    _padControllerObject.clearPads();
+}
+
+void PadController::showChord(unsigned int id, const Chord& chord)
+{
+    PadTextObject& pad = _padControllerObject.pad(static_cast<int>(id));
+    if (chord.empty()) {
+        pad.labelText.setText("empty");
+        pad.setOctave(0);
+    } else {
+        std::string label = chord.label();
+        pad.labelText.setText(label);
+        pad.setOctave(static_cast<unsigned int>(chord.octave()));
+    }
+}

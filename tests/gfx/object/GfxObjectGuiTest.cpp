@@ -1,0 +1,200 @@
+#include "gfx/object/GfxBoxObject.h"
+#include "gfx/object/GfxFtStringObject.h"
+
+#include "GlTest.h"
+
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A parent that draws its children in its own frame, as the scene's composites do.
+class Group : public GfxObject {
+public:
+    std::vector<GfxObject*> children;
+
+protected:
+    void drawComponent() override
+    {
+        for (GfxObject* child : children)
+            child->drawObject();
+    }
+};
+
+int countLit(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += (image.pixel(x, y) & 0xffffff) != 0;
+    return lit;
+}
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+
+using GfxObjectGuiTest = GlTest;
+
+} // namespace
+
+TEST_F(GfxObjectGuiTest, emptyFrameIsBlack)
+{
+    scene().beginFrame();
+    EXPECT_EQ(countLit(scene().image()), 0);
+}
+
+// 160 units span 600 pixels: a unit cube covers about 3.75 x 3.75 pixels from the origin up and
+// right, and nothing below or left of it.
+TEST_F(GfxObjectGuiTest, unitBoxCoversOriginToOne)
+{
+    GfxBoxObject box(1, 1, 1);
+    box._emission = 1.0f;
+    scene().beginFrame();
+    box.drawObject();
+    EXPECT_EQ(scene().pixelAt(0.5f, 0.5f, 1), rgb(255, 255, 255));
+    for (auto [x, y] : { std::pair { -0.5f, 0.5f }, { 0.5f, -0.5f }, { 1.5f, 0.5f }, { 0.5f, 1.5f } })
+        EXPECT_EQ(scene().pixelAt(x, y, 1), rgb(0, 0, 0)) << x << "," << y;
+    const int lit = countLit(scene().image());
+    EXPECT_GE(lit, 9);
+    EXPECT_LE(lit, 25);
+}
+
+TEST_F(GfxObjectGuiTest, boxIsPlacedTurnedAndAnchoredAtItsCorner)
+{
+    GfxBoxObject box(40, 20, 5);
+    box._emission = 1.0f;
+    box._specular = 0.0f;
+    box.color(0, 0, 255, 255);
+    box.translate(-10, 0, 0);
+    scene().beginFrame();
+    box.drawObject();
+    EXPECT_EQ(scene().pixelAt(25, 10, 5), rgb(0, 0, 255));
+    EXPECT_EQ(scene().pixelAt(-15, 10, 5), rgb(0, 0, 0));
+    // A quarter turn about z stands the box up along y, to the left of its anchor.
+    box.rotate(0, 0, 90);
+    scene().beginFrame();
+    box.drawObject();
+    EXPECT_EQ(scene().pixelAt(25, 10, 5), rgb(0, 0, 0));
+    EXPECT_EQ(scene().pixelAt(-20, 30, 5), rgb(0, 0, 255));
+}
+
+TEST_F(GfxObjectGuiTest, hiddenParentDrawsNothingChildrenIncluded)
+{
+    GfxBoxObject child(30, 30, 30);
+    child._emission = 1.0f;
+    GfxFtStringObject text("fonts/FreeSans.ttf");
+    text.setText("hidden");
+    text.setFontSize(20);
+    Group parent;
+    parent.children = { &child, &text };
+
+    scene().beginFrame();
+    parent.drawObject();
+    ASSERT_GT(countLit(scene().image()), 1000);
+
+    parent._visible = false;
+    scene().beginFrame();
+    parent.drawObject();
+    EXPECT_EQ(countLit(scene().image()), 0);
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+}
+
+// Emission 1.0 saturates the lit colour to the object's own colour whether the light is on or
+// off; without emission the same face is darker and depends on the light.
+TEST_F(GfxObjectGuiTest, fullEmissionShowsTheExactColourRegardlessOfLight)
+{
+    GfxBoxObject box(20, 20, 20);
+    box.color(255, 0, 0, 255);
+    box._specular = 0.0f;
+    box.translate(-10, -10, 0);
+    struct Case {
+        bool light;
+        float emission;
+    };
+    std::vector<QColor> unlit;
+    for (Case c : { Case { true, 1.0f }, Case { false, 1.0f }, Case { true, 0.0f }, Case { false, 0.0f } }) {
+        box._emission = c.emission;
+        scene().beginFrame();
+        if (c.light)
+            glEnable(GL_LIGHT0);
+        else
+            glDisable(GL_LIGHT0);
+        box.drawObject();
+        const QColor shown = scene().pixelAt(0, 0, 20);
+        if (c.emission > 0)
+            EXPECT_EQ(shown, rgb(255, 0, 0)) << "light " << c.light;
+        else
+            unlit.push_back(shown);
+    }
+    glEnable(GL_LIGHT0);
+    ASSERT_EQ(unlit.size(), 2u);
+    EXPECT_LT(unlit[0].red(), 250);
+    EXPECT_GT(unlit[0].red(), unlit[1].red());
+    EXPECT_EQ(unlit[1], rgb(51, 0, 0));
+}
+
+TEST_F(GfxObjectGuiTest, translucentColourBlendsOverWhatIsBehind)
+{
+    GfxBoxObject back(40, 40, 1);
+    back.translate(-20, -20, -10);
+    back.color(0, 0, 255, 255);
+    back._emission = 1.0f;
+    back._specular = 0.0f;
+    GfxBoxObject front(20, 20, 1);
+    front.translate(-10, -10, 0);
+    front.color(255, 0, 0, 128);
+    front._emission = 1.0f;
+    front._specular = 0.0f;
+    scene().beginFrame();
+    back.drawObject();
+    front.drawObject();
+    const QColor over = scene().pixelAt(0, 0, 1);
+    EXPECT_NEAR(over.red(), 128, 1);
+    EXPECT_EQ(over.green(), 0);
+    EXPECT_NEAR(over.blue(), 127, 1);
+    EXPECT_EQ(scene().pixelAt(15, 15, -9), rgb(0, 0, 255));
+}
+
+// The text stands on its baseline at the origin, glyphs from z = 0 to the depth; a text measured
+// before any context existed still draws.
+TEST_F(GfxObjectGuiTest, textDrawsWhereItsBoxSays)
+{
+    GfxFtStringObject text("fonts/FreeSans.ttf");
+    text.setText("HH");
+    text.setFontSize(40);
+    const float w = text.width();
+    const float h = text.height();
+    text._emission = 1.0f;
+    text.setDepth(2.0f);
+    text.translate(-30, -20, 0);
+    scene().beginFrame();
+    text.drawObject();
+    // The left stem of the first H, the bar's gap above it, and outside the box.
+    EXPECT_EQ(scene().pixelAt(-30 + 0.08f * w, -20 + 0.5f * h, 2), rgb(255, 255, 255));
+    EXPECT_EQ(scene().pixelAt(-30 + 0.25f * w, -20 + 0.85f * h, 2), rgb(0, 0, 0));
+    EXPECT_EQ(scene().pixelAt(-30 + w + 8, -20 + 0.5f * h, 2), rgb(0, 0, 0));
+    EXPECT_EQ(scene().pixelAt(-33, -20 + 0.5f * h, 2), rgb(0, 0, 0));
+}
+
+TEST_F(GfxObjectGuiTest, textMeasuredBeforeAnyContextStillDraws)
+{
+    GlScene* current = &scene();
+    QOpenGLContext::currentContext()->doneCurrent();
+    GfxFtStringObject text("fonts/FreeSans.ttf");
+    text.setFontSize(30);
+    text.setText("I");
+    ASSERT_GT(text.height(), 10.0f);
+    text._emission = 1.0f;
+    current->beginFrame();
+    text.drawObject();
+    EXPECT_GT(countLit(current->image()), 100);
+}

@@ -1,0 +1,79 @@
+#include "key/KeyStateLabel.h"
+
+#include "key/KeyState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeyStateLabelTest : public testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset()
+    {
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+    }
+};
+
+} // namespace
+
+TEST_F(KeyStateLabelTest, startsEmptyWithWhiteTextsFiftyUnitsApart)
+{
+    KeyStateLabel label;
+    EXPECT_EQ(keyText, "Key: ");
+    EXPECT_EQ(modeText, "Mode: ");
+    for (const GfxFtStringObject* text : { &label.keyLabel(), &label.modeLabel() }) {
+        EXPECT_EQ(text->text(), "");
+        EXPECT_EQ(text->fontSize(), 7u);
+        EXPECT_EQ(text->_color, QColor(255, 255, 255, 255));
+        EXPECT_EQ(text->_emission, 1.0f);
+        EXPECT_EQ(text->_position[1], 0.0f);
+        EXPECT_EQ(text->_position[2], 0.0f);
+    }
+    EXPECT_EQ(label.keyLabel()._position[0], 0.0f);
+    EXPECT_EQ(label.modeLabel()._position[0], 50.0f);
+    EXPECT_EQ(label._position[0], 0.0f);
+}
+
+TEST_F(KeyStateLabelTest, updateTextNamesKeyAndMode)
+{
+    struct Case {
+        int key;
+        ScaleModeName mode;
+        const char* keyLine;
+        const char* modeLine;
+    };
+    const Case cases[] = {
+        { 0, MAJOR, "Key: C", "Mode: Major" },
+        { 1, MINOR_H, "Key: C#/Db", "Mode: Minor(H)" },
+        { 10, MINOR, "Key: A#/Bb", "Mode: Minor" },
+        { 11, LYDIAN, "Key: B", "Mode: Lydian" },
+    };
+    KeyStateLabel label;
+    for (const Case& c : cases) {
+        KeyState::INSTANCE()->key(c.key);
+        KeyState::INSTANCE()->mode(c.mode);
+        label.updateText();
+        EXPECT_EQ(label.keyLabel().text(), c.keyLine);
+        EXPECT_EQ(label.modeLabel().text(), c.modeLine);
+        EXPECT_EQ(label.modeLabel()._position[0], 50.0f);
+    }
+}
+
+// The key state keeps its listeners for good, so the registered label lives as long.
+TEST_F(KeyStateLabelTest, followsKeyChangesOnceRegistered)
+{
+    static KeyStateLabel label;
+    label.updateText();
+    KeyState::INSTANCE()->key(4);
+    EXPECT_EQ(label.keyLabel().text(), "Key: C");
+
+    KeyState::INSTANCE()->addListener(&label);
+    KeyState::INSTANCE()->key(4);
+    EXPECT_EQ(label.keyLabel().text(), "Key: E");
+    KeyState::INSTANCE()->mode(MINOR_H);
+    EXPECT_EQ(label.keyLabel().text(), "Key: E");
+    EXPECT_EQ(label.modeLabel().text(), "Mode: Minor(H)");
+}

@@ -1,0 +1,158 @@
+#include "pad/midi/PadController.h"
+
+#include "key/KeyState.h"
+#include "midi/MidiEngine.h"
+#include "midi/MidiLock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+Chord chordOf(std::initializer_list<unsigned int> degrees, int octave, const char* label)
+{
+    Chord chord;
+    for (unsigned int degree : degrees)
+        chord.addScaleValue(degree);
+    chord.octave(octave);
+    chord.label() = label;
+    return chord;
+}
+
+// A controller on an engine with no MIDI system behind it (no ports are opened) in C major.
+class PadControllerTest : public testing::Test {
+protected:
+    PadControllerTest()
+    {
+        setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+        engine = std::make_unique<MidiEngine>();
+        controller = std::make_unique<PadController>(*engine);
+    }
+    ~PadControllerTest() override
+    {
+        controller.reset();
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+    }
+
+    std::string label(int id) { return controller->padControllerObject().pad(id).labelText.text(); }
+    std::string octave(int id) { return controller->padControllerObject().pad(id).octaveText.text(); }
+    PadData& pad(unsigned int id) { return controller->remapper().padData(id); }
+    void expectEmpty(int id)
+    {
+        EXPECT_EQ(label(id), "empty") << "pad " << id;
+        EXPECT_EQ(octave(id), "-") << "pad " << id;
+    }
+
+    std::unique_ptr<MidiEngine> engine;
+    std::unique_ptr<PadController> controller;
+};
+
+} // namespace
+
+// The engine hands input to the remapper, whose first pad listener is the grid.
+TEST_F(PadControllerTest, engineInputReachesTheGrid)
+{
+    EXPECT_EQ(controller->remapper().padCount(), 16u);
+    std::vector<unsigned char> hit { 0x90, 36 + 9, 100 };
+    engine->handleCallback(0.0, &hit);
+    EXPECT_EQ(controller->padControllerObject().pad(9).padObject.state, PadObject::HIT);
+    std::vector<unsigned char> release { 0x80, 36 + 9, 0 };
+    engine->handleCallback(0.0, &release);
+    EXPECT_EQ(controller->padControllerObject().pad(9).padObject.state, PadObject::IDLE);
+}
+
+TEST_F(PadControllerTest, updateUIShowsEveryPadsChord)
+{
+    Chord iv = chordOf({ 4, 6, 8 }, 3, "IV");
+    Chord i = chordOf({ 1, 3, 5 }, 4, "I");
+    controller->remapper().setPadChord(5, iv);
+    controller->remapper().setPadChord(15, i);
+    controller->updateUI();
+    EXPECT_EQ(label(5), "IV");
+    EXPECT_EQ(octave(5), "3");
+    EXPECT_EQ(label(15), "I");
+    EXPECT_EQ(octave(15), "4");
+    for (int id : { 0, 4, 6, 14 })
+        expectEmpty(id);
+
+    controller->remapper().clearAllData();
+    controller->updateUI();
+    for (int id = 0; id < 16; ++id)
+        expectEmpty(id);
+}
+
+TEST_F(PadControllerTest, addChordFillsTheFirstEmptyPad)
+{
+    Chord none = chordOf({}, 6, "none");
+    EXPECT_TRUE(controller->addChord(none));
+    expectEmpty(0);
+    EXPECT_TRUE(pad(0).chord().empty());
+
+    for (unsigned int id = 0; id < 16; ++id) {
+        Chord chord = chordOf({ 1 + id % 7, 3 + id % 7 }, 1 + id % 8, ("c" + std::to_string(id)).c_str());
+        ASSERT_TRUE(controller->addChord(chord)) << id;
+        EXPECT_EQ(label(id), chord.label());
+        EXPECT_EQ(octave(id), std::to_string(chord.octave()));
+        EXPECT_EQ(pad(id).outputNotes().size(), 2u);
+    }
+    Chord extra = chordOf({ 2 }, 4, "extra");
+    EXPECT_FALSE(controller->addChord(extra));
+    for (int id = 0; id < 16; ++id)
+        EXPECT_NE(label(id), "extra");
+}
+
+TEST_F(PadControllerTest, clearPadAndClearAllEmptyPadsAndLabels)
+{
+    for (unsigned int id = 0; id < 4; ++id) {
+        Chord chord = chordOf({ 1, 3, 5 }, 5, "V");
+        controller->addChord(chord);
+    }
+    controller->clearPad(2);
+    expectEmpty(2);
+    EXPECT_TRUE(pad(2).chord().empty());
+    EXPECT_TRUE(pad(2).outputNotes().empty());
+    EXPECT_EQ(label(1), "V");
+    EXPECT_EQ(label(3), "V");
+
+    Chord refill = chordOf({ 2, 4 }, 2, "ii");
+    EXPECT_TRUE(controller->addChord(refill));
+    EXPECT_EQ(label(2), "ii");
+
+    controller->clearAll();
+    for (unsigned int id = 0; id < 16; ++id) {
+        expectEmpty(static_cast<int>(id));
+        EXPECT_TRUE(pad(id).chord().empty());
+    }
+    EXPECT_TRUE(controller->addChord(refill));
+    EXPECT_EQ(label(0), "ii");
+}
+
+TEST_F(PadControllerTest, keyChangeMovesTheNotesButNotTheLabels)
+{
+    Chord i = chordOf({ 1, 3, 5 }, 4, "I");
+    controller->addChord(i);
+    ASSERT_EQ(pad(0).outputNotes(), (std::vector<int> { 60, 64, 67 }));
+    KeyState::INSTANCE()->key(7);
+    EXPECT_EQ(pad(0).outputNotes(), (std::vector<int> { 60, 64, 67 }));
+    controller->handleKeyStateChanged();
+    EXPECT_EQ(pad(0).outputNotes(), (std::vector<int> { 67, 71, 74 }));
+    KeyState::INSTANCE()->mode(MINOR);
+    controller->handleKeyStateChanged();
+    EXPECT_EQ(pad(0).outputNotes(), (std::vector<int> { 67, 70, 74 }));
+    EXPECT_EQ(label(0), "I");
+    EXPECT_EQ(octave(0), "4");
+}
+
+TEST_F(PadControllerTest, clearPadStopsOnIdsFromSixteen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(controller->clearPad(16), "pad/gfx/PadControllerObject.cpp.*i < 16");
+}
