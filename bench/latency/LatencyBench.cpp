@@ -265,8 +265,8 @@ int main(int argc, char** argv)
 
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   c = figures(contended);
-    std::printf("%d pad hits of a four-note chord, callback entry to last note handed out (us)\n",
-        hits);
+    std::printf(
+        "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s\n", "", "p50", "p99", "max");
     row("floor: four notes sent bare", f);
     row("1 remapper alone", a);

@@ -18,7 +18,10 @@ const char* const INPUT_PORT = "RtMidi Input";
 const char* const OUTPUT_PORT = "RtMidi Output";
 
 void quiet(const char*) { }
-void toStderr(const char* message) { std::fprintf(stderr, "%s\n", message); }
+void toStderr(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
 
 // The library's message without its closing full stop, to sit inside a sentence.
 std::string clause(const RtMidiError& error)
@@ -60,13 +63,14 @@ bool findPort(RtMidi& midi, unsigned int count, const char* text, unsigned int& 
 // RtMidi names ports "client:port" (ALSA adds the numbers): the input port of our own client.
 bool isOwnInput(const std::string& name)
 {
-    return name.starts_with(std::string(INPUT_CLIENT)) && name.find(std::string(":") + INPUT_PORT) != std::string::npos;
+    return name.starts_with(std::string(INPUT_CLIENT))
+        && name.find(std::string(":") + INPUT_PORT) != std::string::npos;
 }
 
 // Whether otherPort has a connection to our port ourPort of a client named ourClient (JACK may
 // have suffixed the client name to keep it unique).
-bool jackConnected(jack_client_t* client, const std::string& otherPort, const std::string& ourClient,
-    const std::string& ourPort)
+bool jackConnected(jack_client_t* client, const std::string& otherPort,
+    const std::string& ourClient, const std::string& ourPort)
 {
     jack_port_t* port = jack_port_by_name(client, otherPort.c_str());
     if (port == nullptr)
@@ -115,7 +119,10 @@ MidiEngine::MidiEngine()
     }
 }
 
-MidiEngine::~MidiEngine() { closeInput(); }
+MidiEngine::~MidiEngine()
+{
+    closeInput();
+}
 
 void MidiEngine::initialize()
 {

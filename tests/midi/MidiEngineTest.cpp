@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -24,7 +25,10 @@ public:
         , _name(name)
     {
     }
-    void handleMidiMessage(MidiEvent& event) override { _log.push_back({ _name, event.message() }); }
+    void handleMidiMessage(MidiEvent& event) override
+    {
+        _log.push_back({ _name, event.message() });
+    }
 
 private:
     std::vector<std::pair<char, Bytes>>& _log;

@@ -49,8 +49,8 @@ bool JackMidiSink::waitForCount(std::size_t count, std::chrono::milliseconds tim
     return _arrived.wait_for(lock, timeout, [&] { return _messages.size() >= count; });
 }
 
-bool JackMidiSink::takeUntil(const Bytes& marker, std::vector<Bytes>& before,
-    std::chrono::milliseconds timeout)
+bool JackMidiSink::takeUntil(
+    const Bytes& marker, std::vector<Bytes>& before, std::chrono::milliseconds timeout)
 {
     before.clear();
     std::unique_lock<std::mutex> lock(_mutex);
@@ -81,8 +81,8 @@ bool JackMidiSink::warmUp(JackMidiSource& source)
         for (unsigned char n = 0; n < 4; ++n)
             source.send({ 0xBF, 104, n });
         source.send(marker);
-        const bool whole = takeUntil(marker, before, std::chrono::milliseconds(200))
-            && before.size() == 4;
+        const bool whole
+            = takeUntil(marker, before, std::chrono::milliseconds(200)) && before.size() == 4;
         onTime = whole ? onTime + 1 : 0;
     }
     clear();

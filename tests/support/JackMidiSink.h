@@ -31,8 +31,8 @@ public:
     bool waitForCount(std::size_t count, std::chrono::milliseconds timeout = WAIT);
     // Waits for a message equal to marker, then hands back the bytes of everything before it and
     // forgets everything up to and including it. Empty plus false on timeout.
-    bool takeUntil(const Bytes& marker, std::vector<Bytes>& before,
-        std::chrono::milliseconds timeout = WAIT);
+    bool takeUntil(
+        const Bytes& marker, std::vector<Bytes>& before, std::chrono::milliseconds timeout = WAIT);
     void clear();
     // Once the path from source to this sink is connected: sends probes until they come through
     // whole and on time three times in a row, then forgets everything. The first JACK cycles of

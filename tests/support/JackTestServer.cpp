@@ -11,8 +11,8 @@ namespace {
 jack_client_t* openClient()
 {
     jack_status_t status;
-    return jack_client_open(JackTestServer::uniqueClientName("query").c_str(), JackNoStartServer,
-        &status);
+    return jack_client_open(
+        JackTestServer::uniqueClientName("query").c_str(), JackNoStartServer, &status);
 }
 
 std::vector<std::string> names(const char** list)
@@ -41,15 +41,18 @@ bool JackTestServer::required()
     return value != nullptr && std::string(value) == "1";
 }
 
-bool JackTestServer::alsaSequencerPresent() { return access("/dev/snd/seq", R_OK | W_OK) == 0; }
+bool JackTestServer::alsaSequencerPresent()
+{
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
 
 std::vector<std::string> JackTestServer::midiPorts(bool sources)
 {
     jack_client_t* client = openClient();
     if (client == nullptr)
         return {};
-    std::vector<std::string> result = names(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
-        sources ? JackPortIsOutput : JackPortIsInput));
+    std::vector<std::string> result = names(jack_get_ports(
+        client, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput));
     jack_client_close(client);
     return result;
 }

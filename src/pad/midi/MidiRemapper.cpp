@@ -35,9 +35,15 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
 {
 }
 
-MidiRemapper::~MidiRemapper() { releaseAll(); }
+MidiRemapper::~MidiRemapper()
+{
+    releaseAll();
+}
 
-void MidiRemapper::initialize() { initPadData(); }
+void MidiRemapper::initialize()
+{
+    initPadData();
+}
 
 void MidiRemapper::initPadData()
 {
@@ -57,7 +63,10 @@ PadData& MidiRemapper::padData(unsigned int id)
     return _padMap.find(_padIdList[id])->second;
 }
 
-unsigned int MidiRemapper::padCount() const { return static_cast<unsigned int>(_padIdList.size()); }
+unsigned int MidiRemapper::padCount() const
+{
+    return static_cast<unsigned int>(_padIdList.size());
+}
 
 void MidiRemapper::handleMidiMessage(MidiEvent& event)
 {

@@ -2,6 +2,7 @@
 
 #include "JackMidiFixture.h"
 #include "JackTestServer.h"
+#include "MidiRemapperCases.h"
 #include "key/KeyState.h"
 #include "midi/MidiLock.h"
 
@@ -15,13 +16,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-Chord chordOf(std::initializer_list<unsigned int> degrees)
-{
-    Chord chord;
-    for (unsigned int degree : degrees)
-        chord.addScaleValue(degree);
-    return chord;
-}
+using MidiRemapperCases::chordOf;
 
 // The engine connected to the fixture's controller and synthesiser, the remapper on it, and
 // pads 0, 1 and 2 holding (1 3 5), (3 5 7) and (5 7 9) in C major.
@@ -105,32 +100,11 @@ private:
 
 TEST_F(MidiRemapperJackTest, padNotesBecomeChordsAndEverythingElsePassesOrIsDropped)
 {
-    struct Case {
-        Bytes in;
-        Sent out;
-    };
-    const Case cases[] = {
-        { { 0x90, 36, 100 }, { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } } },
-        { { 0x80, 36, 64 }, { { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } } },
-        { { 0x90, 37, 1 }, { { 0x90, 64, 1 }, { 0x90, 67, 1 }, { 0x90, 71, 1 } } },
-        { { 0x90, 37, 0 }, { { 0x90, 64, 0 }, { 0x90, 67, 0 }, { 0x90, 71, 0 } } },
-        { { 0x90, 51, 100 }, {} },
-        { { 0x90, 52, 100 }, {} },
-        { { 0x90, 35, 100 }, {} },
-        { { 0x80, 60, 0 }, {} },
-        { { 0xD0, 64 }, {} },
-        { { 0x91, 36, 100 }, { { 0x91, 36, 100 } } },
-        { { 0x81, 36, 0 }, { { 0x81, 36, 0 } } },
-        { { 0xB0, 7, 127 }, { { 0xB0, 7, 127 } } },
-        { { 0xC0, 5 }, { { 0xC0, 5 } } },
-        { { 0xE0, 0, 64 }, { { 0xE0, 0, 64 } } },
-        { { 0xF8 }, { { 0xF8 } } },
-        { { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 }, { { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 } } },
-    };
     NoteLedger ledger;
-    for (const Case& c : cases) {
-        const Sent got = jack->exchange({ c.in });
-        EXPECT_EQ(got, c.out) << "status " << int(c.in[0]) << " byte 1 " << int(c.in.size() > 1 ? c.in[1] : -1);
+    for (const MidiRemapperCases::Route& route : MidiRemapperCases::routes()) {
+        const Sent got = jack->exchange({ route.in });
+        EXPECT_EQ(got, route.out) << "status " << int(route.in[0]) << " byte 1 "
+                                  << int(route.in.size() > 1 ? route.in[1] : -1);
         ledger.hear(got);
     }
     EXPECT_TRUE(ledger.unbalanced().empty());
@@ -142,17 +116,26 @@ TEST_F(MidiRemapperJackTest, noNoteHangsWhateverChangesWhilePadsAreHeld)
     Chord other = chordOf({ 2, 4, 6 }), loaded = chordOf({ 1, 5 });
     const std::vector<std::pair<Bytes, std::function<void()>>> steps = {
         { { 0x90, 36, 100 }, nullptr },
-        { { 0x90, 37, 100 }, [&] { KeyState::INSTANCE()->key(2); remapper->updatePadChords(); } },
-        { { 0x90, 38, 90 }, [&] { KeyState::INSTANCE()->mode(MINOR); remapper->updatePadChords(); } },
+        { { 0x90, 37, 100 },
+            [&] {
+                KeyState::INSTANCE()->key(2);
+                remapper->updatePadChords();
+            } },
+        { { 0x90, 38, 90 },
+            [&] {
+                KeyState::INSTANCE()->mode(MINOR);
+                remapper->updatePadChords();
+            } },
         { { 0x80, 36, 0 }, [&] { remapper->setPadChord(1, other); } },
         { { 0x90, 36, 80 }, nullptr },
         { { 0x90, 36, 70 }, [&] { remapper->clearAllData(); } },
         { { 0x80, 37, 0 }, nullptr },
-        { { 0x90, 39, 100 }, [&] {
-             MidiGuard guard(MidiLock::mutex());
-             remapper->padData(0).setChord(loaded);
-             remapper->padData(2).setChord(loaded);
-         } },
+        { { 0x90, 39, 100 },
+            [&] {
+                MidiGuard guard(MidiLock::mutex());
+                remapper->padData(0).setChord(loaded);
+                remapper->padData(2).setChord(loaded);
+            } },
         { { 0x90, 38, 100 }, [&] { remapper->clearPad(2); } },
         { { 0x90, 36, 0 }, nullptr },
         { { 0x80, 38, 0 }, nullptr },

@@ -141,7 +141,8 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
     MidiGuard guard(MidiLock::mutex());
     EXPECT_EQ(doubleNoteOns, 0);
     for (std::size_t key = 0; key < sounding.size(); ++key)
-        EXPECT_EQ(sounding[key], 0) << "note " << key % 128 << " hangs on channel " << key / 128 + 1;
+        EXPECT_EQ(sounding[key], 0)
+            << "note " << key % 128 << " hangs on channel " << key / 128 + 1;
     EXPECT_GT(listeners[0].events, 15000);
     EXPECT_GT(frames, 0);
     const long before = sends;

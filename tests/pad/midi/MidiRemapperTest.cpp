@@ -1,5 +1,6 @@
 #include "pad/midi/MidiRemapper.h"
 
+#include "MidiRemapperCases.h"
 #include "key/KeyState.h"
 #include "midi/MidiLock.h"
 
@@ -16,14 +17,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-Chord chordOf(std::initializer_list<unsigned int> degrees, int octave = 4)
-{
-    Chord chord;
-    for (unsigned int degree : degrees)
-        chord.addScaleValue(degree);
-    chord.octave(octave);
-    return chord;
-}
+using MidiRemapperCases::chordOf;
 
 // Records every pad event it is told of, with how much had been sent by then.
 class PadLog : public PadEventListener {
@@ -38,7 +32,9 @@ public:
     {
         const Bytes& m = event.midiEvent().message();
         _log.push_back(std::string(1, _name) + " pad" + std::to_string(event.padData().id())
-            + (event.midiEvent().isNoteOn() ? " on" : event.midiEvent().isNoteOff() ? " off" : " ?")
+            + (event.midiEvent().isNoteOn()         ? " on"
+                    : event.midiEvent().isNoteOff() ? " off"
+                                                    : " ?")
             + " note" + std::to_string(m.size() > 1 ? m[1] : -1) + " after"
             + std::to_string(_sent.size()));
     }
@@ -114,35 +110,8 @@ protected:
 
 TEST_F(MidiRemapperTest, routesPadNotesToChordsAndPassesOrDropsTheRest)
 {
-    struct Case {
-        Bytes in;
-        Sent out;
-    };
-    const Case cases[] = {
-        { { 0x90, 36, 100 }, { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } } },
-        { { 0x80, 36, 64 }, { { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } } },
-        { { 0x90, 37, 90 }, { { 0x90, 64, 90 }, { 0x90, 67, 90 }, { 0x90, 71, 90 } } },
-        { { 0x90, 37, 0 }, { { 0x90, 64, 0 }, { 0x90, 67, 0 }, { 0x90, 71, 0 } } },
-        // A pad without a chord, notes of no pad, a note message without its note: nothing.
-        { { 0x90, 38, 100 }, {} },
-        { { 0x90, 52, 100 }, {} },
-        { { 0x80, 35, 0 }, {} },
-        { { 0x90 }, {} },
-        { { 0xD0, 64 }, {} },
-        // Everything else unchanged, system exclusive whole.
-        { { 0x91, 36, 100 }, { { 0x91, 36, 100 } } },
-        { { 0x81, 36, 0 }, { { 0x81, 36, 0 } } },
-        { { 0xA0, 36, 20 }, { { 0xA0, 36, 20 } } },
-        { { 0xB0, 7, 127 }, { { 0xB0, 7, 127 } } },
-        { { 0xC0, 5 }, { { 0xC0, 5 } } },
-        { { 0xD1, 64 }, { { 0xD1, 64 } } },
-        { { 0xE0, 0, 64 }, { { 0xE0, 0, 64 } } },
-        { { 0xF8 }, { { 0xF8 } } },
-        { { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7 },
-            { { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7 } } },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(play(c.in), c.out) << "status " << int(c.in[0]);
+    for (const MidiRemapperCases::Route& route : MidiRemapperCases::routes())
+        EXPECT_EQ(play(route.in), route.out) << "status " << int(route.in[0]);
     EXPECT_TRUE(silent());
 }
 
@@ -168,15 +137,24 @@ TEST_F(MidiRemapperTest, aReleaseTurnsOffWhatItsHitSoundedWhateverChangedMeanwhi
 {
     Chord d = chordOf({ 2 });
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        { "key", [&] { KeyState::INSTANCE()->key(7); remapper->updatePadChords(); } },
-        { "mode", [&] { KeyState::INSTANCE()->mode(MINOR); remapper->updatePadChords(); } },
+        { "key",
+            [&] {
+                KeyState::INSTANCE()->key(7);
+                remapper->updatePadChords();
+            } },
+        { "mode",
+            [&] {
+                KeyState::INSTANCE()->mode(MINOR);
+                remapper->updatePadChords();
+            } },
         { "chord", [&] { remapper->setPadChord(0, d); } },
         { "clear all", [&] { remapper->clearAllData(); } },
         { "clear pad", [&] { remapper->clearPad(0); } },
-        { "pad set load", [&] {
-             MidiGuard guard(MidiLock::mutex());
-             remapper->padData(0).setChord(d);
-         } },
+        { "pad set load",
+            [&] {
+                MidiGuard guard(MidiLock::mutex());
+                remapper->padData(0).setChord(d);
+            } },
     };
     for (const auto& [name, change] : changes) {
         KeyState::INSTANCE()->key(0);
@@ -185,7 +163,8 @@ TEST_F(MidiRemapperTest, aReleaseTurnsOffWhatItsHitSoundedWhateverChangedMeanwhi
         remapper->setPadChord(0, ceg);
         play({ 0x90, 36, 100 });
         change();
-        EXPECT_EQ(play({ 0x80, 36, 40 }), Sent({ { 0x80, 60, 40 }, { 0x80, 64, 40 }, { 0x80, 67, 40 } }))
+        EXPECT_EQ(
+            play({ 0x80, 36, 40 }), Sent({ { 0x80, 60, 40 }, { 0x80, 64, 40 }, { 0x80, 67, 40 } }))
             << name;
         EXPECT_TRUE(silent()) << name;
     }
@@ -193,7 +172,8 @@ TEST_F(MidiRemapperTest, aReleaseTurnsOffWhatItsHitSoundedWhateverChangedMeanwhi
 
 TEST_F(MidiRemapperTest, heldPadsShareNotesAndARepeatedHitRestartsThePad)
 {
-    EXPECT_EQ(play({ 0x90, 36, 100 }), Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
+    EXPECT_EQ(
+        play({ 0x90, 36, 100 }), Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
     EXPECT_EQ(play({ 0x90, 37, 90 }), Sent({ { 0x90, 71, 90 } }));
     EXPECT_EQ(play({ 0x80, 36, 0 }), Sent({ { 0x80, 60, 0 } }));
     // A release with no hit before it: the pad's own notes, but none another held pad sounds.
@@ -213,7 +193,8 @@ TEST_F(MidiRemapperTest, keyboardPadsPlayTheSameWayAndShutdownSilencesEverything
     Chord doubled = chordOf({ 1, 1 });
     remapper->setPadChord(2, doubled);
     remapper->sendPadMidi(2, on);
-    EXPECT_EQ(sent, Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0x90, 71, 100 } }));
+    EXPECT_EQ(
+        sent, Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0x90, 71, 100 } }));
     sent.clear();
     remapper.reset();
     // Pads in id order; a note goes off when its last holder does (pad 2 sounds 60 twice).
@@ -229,7 +210,8 @@ TEST_F(MidiRemapperTest, notesAboveTheMidiRangeFoldDownByOctaves)
     ASSERT_EQ(remapper->padData(3).outputNotes(), std::vector<int>({ 119, 126, 130, 131 }));
     EXPECT_EQ(play({ 0x90, 39, 100 }),
         Sent({ { 0x90, 119, 100 }, { 0x90, 126, 100 }, { 0x90, 118, 100 } }));
-    EXPECT_EQ(play({ 0x80, 39, 0 }), Sent({ { 0x80, 126, 0 }, { 0x80, 118, 0 }, { 0x80, 119, 0 } }));
+    EXPECT_EQ(
+        play({ 0x80, 39, 0 }), Sent({ { 0x80, 126, 0 }, { 0x80, 118, 0 }, { 0x80, 119, 0 } }));
     EXPECT_TRUE(silent());
 }
 
