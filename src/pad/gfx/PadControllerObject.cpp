@@ -80,16 +80,19 @@ void PadControllerObject::handlePadEvent(PadEvent& e)
     }
 }
 
+void PadControllerObject::advanceLights()
+{
+    MidiGuard guard(MidiLock::mutex());
+    const PadObject::Time now = PadObject::now();
+    for (PadTextObject& p : _pads)
+        p.padObject._color = p.padObject.frameColor(now);
+}
+
 void PadControllerObject::drawComponent()
 {
-    {
-        // The colour goes into _color before the pad is drawn, so a hit shows on the very next
-        // frame rather than one frame later.
-        MidiGuard guard(MidiLock::mutex());
-        const PadObject::Time now = PadObject::now();
-        for (PadTextObject& p : _pads)
-            p.padObject._color = p.padObject.frameColor(now);
-    }
+    // The colour goes into _color before the pad is drawn, so a hit shows on the very next frame
+    // rather than one frame later.
+    advanceLights();
     for (GfxObject* component : _components)
         component->drawObject();
 }

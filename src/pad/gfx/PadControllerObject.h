@@ -30,8 +30,12 @@ public:
     // Called with the MIDI lock held.
     void handlePadEvent(PadEvent& e) override;
 
+    // GUI thread, once per frame: takes the MIDI lock briefly and moves every pad's light one
+    // frame on, into the colour its box is drawn with.
+    void advanceLights();
+
 protected:
-    // Advances every pad's light under the MIDI lock, then draws without it.
+    // advanceLights(), then draws without the lock.
     void drawComponent() override;
 
 private:
