@@ -21,8 +21,8 @@ void loadProjection(int width, int height)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    const float fieldOfView
-        = static_cast<float>(2.0 * std::atan(0.5 * VIEW_HEIGHT / CAMERA_DISTANCE) * 180.0 / 3.14159265);
+    const float fieldOfView = static_cast<float>(
+        2.0 * std::atan(0.5 * VIEW_HEIGHT / CAMERA_DISTANCE) * 180.0 / 3.14159265);
     gluPerspective(fieldOfView, static_cast<double>(width) / height, 1.0, 1000.0);
     gluLookAt(0, 0, CAMERA_DISTANCE, 0, 0, 0, 0, 1, 0);
     glMatrixMode(GL_MODELVIEW);
@@ -56,8 +56,8 @@ GlScene::GlScene(int width, int height)
         _error = "only a core profile context is available";
         return;
     }
-    _fbo = std::make_unique<QOpenGLFramebufferObject>(width, height,
-        QOpenGLFramebufferObject::CombinedDepthStencil);
+    _fbo = std::make_unique<QOpenGLFramebufferObject>(
+        width, height, QOpenGLFramebufferObject::CombinedDepthStencil);
     if (!_fbo->isValid()) {
         _error = "no framebuffer object";
         return;
@@ -118,7 +118,8 @@ QImage GlScene::image()
     glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     QImage result(_width, _height, QImage::Format_RGB32);
     for (int y = 0; y < _height; ++y) {
-        const unsigned char* row = rgba.data() + static_cast<std::size_t>(_height - 1 - y) * _width * 4;
+        const unsigned char* row
+            = rgba.data() + static_cast<std::size_t>(_height - 1 - y) * _width * 4;
         for (int x = 0; x < _width; ++x)
             result.setPixel(x, y, qRgb(row[4 * x], row[4 * x + 1], row[4 * x + 2]));
     }

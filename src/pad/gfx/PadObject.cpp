@@ -64,7 +64,8 @@ void PadObject::idle()
 
 PadObject::Time PadObject::now()
 {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
 }
 
 QColor PadObject::frameColor()
@@ -77,7 +78,8 @@ QColor PadObject::frameColor(Time now)
     switch (state) {
     case HIT: {
         const float t = std::chrono::duration<float>(now - _hitTime).count();
-        const float wave = (std::cos(6.2831853f * t / static_cast<float>(_pulsePeriod)) + 1.0f) / 2.0f;
+        const float wave
+            = (std::cos(6.2831853f * t / static_cast<float>(_pulsePeriod)) + 1.0f) / 2.0f;
         _level = _pulseLow + (_pulseHigh - _pulseLow) * wave;
         return CommonUtil::mixColors(IDLE_COLOR, _baseColor, _level);
     }

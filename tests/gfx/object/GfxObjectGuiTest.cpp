@@ -59,7 +59,8 @@ TEST_F(GfxObjectGuiTest, unitBoxCoversOriginToOne)
     scene().beginFrame();
     box.drawObject();
     EXPECT_EQ(scene().pixelAt(0.5f, 0.5f, 1), rgb(255, 255, 255));
-    for (auto [x, y] : { std::pair { -0.5f, 0.5f }, { 0.5f, -0.5f }, { 1.5f, 0.5f }, { 0.5f, 1.5f } })
+    for (auto [x, y] :
+        { std::pair { -0.5f, 0.5f }, { 0.5f, -0.5f }, { 1.5f, 0.5f }, { 0.5f, 1.5f } })
         EXPECT_EQ(scene().pixelAt(x, y, 1), rgb(0, 0, 0)) << x << "," << y;
     const int lit = countLit(scene().image());
     EXPECT_GE(lit, 9);
@@ -121,7 +122,8 @@ TEST_F(GfxObjectGuiTest, fullEmissionShowsTheExactColourRegardlessOfLight)
         float emission;
     };
     std::vector<QColor> unlit;
-    for (Case c : { Case { true, 1.0f }, Case { false, 1.0f }, Case { true, 0.0f }, Case { false, 0.0f } }) {
+    for (Case c :
+        { Case { true, 1.0f }, Case { false, 1.0f }, Case { true, 0.0f }, Case { false, 0.0f } }) {
         box._emission = c.emission;
         scene().beginFrame();
         if (c.light)

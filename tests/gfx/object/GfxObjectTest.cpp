@@ -71,9 +71,12 @@ TEST(GfxBoxObjectDeathTest, settersStopOnExtentsNotAboveZero)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     GfxBoxObject box(1, 1, 1);
-    EXPECT_DEATH(box.height(0), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::height\\(float\\).*h > 0");
-    EXPECT_DEATH(box.width(-1), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::width\\(float\\).*w > 0");
-    EXPECT_DEATH(box.depth(nan), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::depth\\(float\\).*d > 0");
+    EXPECT_DEATH(
+        box.height(0), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::height\\(float\\).*h > 0");
+    EXPECT_DEATH(
+        box.width(-1), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::width\\(float\\).*w > 0");
+    EXPECT_DEATH(
+        box.depth(nan), "gfx/object/GfxBoxObject.h.*void GfxBoxObject::depth\\(float\\).*d > 0");
 }
 
 TEST(GfxFtStringObjectTest, startsWithTextSizeTenAndDepthOne)

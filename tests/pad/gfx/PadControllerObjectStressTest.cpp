@@ -21,7 +21,8 @@ TEST(PadControllerObjectStressTest, lightsAdvanceWhileEventsArrive)
         for (int i = 0; i < 20000; ++i) {
             const unsigned int id = static_cast<unsigned int>(i) % 16;
             PadData data(id);
-            MidiEvent midi((i / 16) % 2 == 0 ? 0x90 : 0x80, 36 + static_cast<int>(id), 1 + i % 127, 0);
+            MidiEvent midi(
+                (i / 16) % 2 == 0 ? 0x90 : 0x80, 36 + static_cast<int>(id), 1 + i % 127, 0);
             PadEvent event(data, midi);
             MidiGuard guard(MidiLock::mutex());
             if (i % 5 == 0)

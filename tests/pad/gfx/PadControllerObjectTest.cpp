@@ -104,8 +104,8 @@ TEST_F(PadControllerObjectTest, noteOnLightsWithVelocityAndNoteOffReleases)
         send(7, c.midi);
         EXPECT_EQ(box(7).state, c.state) << int(c.midi.message()[0]);
         if (c.state == PadObject::HIT) {
-            const QColor full
-                = CommonUtil::mixColors(PadObject::IDLE_COLOR, PadObject::HIT_COLOR, 0.5f + 0.5f * c.strength);
+            const QColor full = CommonUtil::mixColors(
+                PadObject::IDLE_COLOR, PadObject::HIT_COLOR, 0.5f + 0.5f * c.strength);
             EXPECT_EQ(box(7).baseColor(), full) << int(c.midi.message()[0]);
         }
     }
@@ -134,7 +134,9 @@ TEST(PadControllerObjectDeathTest, padIndexMustBeBelowSixteen)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PadControllerObject grid;
-    EXPECT_DEATH(grid.pad(16), "pad/gfx/PadControllerObject.h.*PadTextObject& PadControllerObject::pad\\(int\\).*i < 16");
+    EXPECT_DEATH(grid.pad(16),
+        "pad/gfx/PadControllerObject.h.*PadTextObject& PadControllerObject::pad\\(int\\).*i < 16");
     EXPECT_DEATH(grid.clearPad(16),
-        "pad/gfx/PadControllerObject.cpp.*void PadControllerObject::clearPad\\(unsigned int\\).*i < 16");
+        "pad/gfx/PadControllerObject.cpp.*void PadControllerObject::clearPad\\(unsigned int\\).*i "
+        "< 16");
 }

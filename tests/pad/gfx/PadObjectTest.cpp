@@ -112,7 +112,8 @@ TEST(PadObjectTest, releaseMidPulseFadesFromThePulseStrength)
     pad.idle();
     const QColor first = pad.frameColor(pad.hitTime() + 550ms);
     EXPECT_NEAR(pad.level(), 0.65f, 1e-5f);
-    EXPECT_EQ(first, CommonUtil::mixColors(PadObject::IDLE_COLOR, PadObject::HIT_COLOR, pad.level()));
+    EXPECT_EQ(
+        first, CommonUtil::mixColors(PadObject::IDLE_COLOR, PadObject::HIT_COLOR, pad.level()));
     EXPECT_EQ(framesUntilIdle(pad, pad.hitTime() + 600ms, 20), 7);
 }
 

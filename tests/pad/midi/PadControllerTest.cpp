@@ -43,7 +43,10 @@ protected:
     }
 
     std::string label(int id) { return controller->padControllerObject().pad(id).labelText.text(); }
-    std::string octave(int id) { return controller->padControllerObject().pad(id).octaveText.text(); }
+    std::string octave(int id)
+    {
+        return controller->padControllerObject().pad(id).octaveText.text();
+    }
     PadData& pad(unsigned int id) { return controller->remapper().padData(id); }
     void expectEmpty(int id)
     {
@@ -97,7 +100,8 @@ TEST_F(PadControllerTest, addChordFillsTheFirstEmptyPad)
     EXPECT_TRUE(pad(0).chord().empty());
 
     for (unsigned int id = 0; id < 16; ++id) {
-        Chord chord = chordOf({ 1 + id % 7, 3 + id % 7 }, 1 + id % 8, ("c" + std::to_string(id)).c_str());
+        Chord chord
+            = chordOf({ 1 + id % 7, 3 + id % 7 }, 1 + id % 8, ("c" + std::to_string(id)).c_str());
         ASSERT_TRUE(controller->addChord(chord)) << id;
         EXPECT_EQ(label(id), chord.label());
         EXPECT_EQ(octave(id), std::to_string(chord.octave()));
