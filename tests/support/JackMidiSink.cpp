@@ -74,6 +74,7 @@ void JackMidiSink::clear()
 bool JackMidiSink::warmUp(JackMidiSource& source)
 {
     // Probes of a few messages each, like a chord; three in a row must arrive whole and on time.
+    JackTestServer::xruns();
     int onTime = 0;
     std::vector<Bytes> before;
     for (unsigned char probe = 0; probe < 100 && onTime < 3; ++probe) {

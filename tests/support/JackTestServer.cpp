@@ -74,3 +74,25 @@ std::string JackTestServer::uniqueClientName(const std::string& role)
     static std::atomic<int> counter { 0 };
     return "pmxtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + role;
 }
+
+int JackTestServer::xruns()
+{
+    static std::atomic<int> count { 0 };
+    // One watching client for the whole process, closed at exit by the server's cleanup.
+    static jack_client_t* watcher = [] {
+        jack_client_t* client = openClient();
+        if (client != nullptr) {
+            jack_set_xrun_callback(
+                client,
+                [](void*) {
+                    ++count;
+                    return 0;
+                },
+                nullptr);
+            jack_activate(client);
+        }
+        return client;
+    }();
+    (void)watcher;
+    return count.load();
+}

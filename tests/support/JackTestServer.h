@@ -20,6 +20,9 @@ public:
     static std::vector<std::string> connections(const std::string& port);
     // A client name no other test process uses.
     static std::string uniqueClientName(const std::string& role);
+    // Cycles the server ran late since this process first asked (JACK then drops or repeats
+    // MIDI): a failed exchange tells whether the server may have lost messages.
+    static int xruns();
 };
 
 // Skips the test when no JACK server runs, or fails it when the services are required.
