@@ -31,10 +31,13 @@ std::size_t indexOf(const std::vector<std::string>& names, const std::string& na
     return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
 
-bool connected(const std::string& port, const std::string& to)
+// Whether port is connected to our client's port; JACK suffixes a client name already taken.
+bool connected(const std::string& port, const std::string& client, const std::string& ourPort)
 {
     const std::vector<std::string> c = JackTestServer::connections(port);
-    return std::find(c.begin(), c.end(), to) != c.end();
+    return std::any_of(c.begin(), c.end(), [&](const std::string& name) {
+        return name.starts_with(client) && name.ends_with(":" + ourPort);
+    });
 }
 
 std::string initialize(MidiEngine& engine)
@@ -68,8 +71,8 @@ TEST(MidiEngineJackTest, picksTheFirstPortsNamedMpdAndFluidAndCarriesWholeMessag
             + std::to_string(indexOf(sinks, firstFluid.fullName())) + "\n");
     EXPECT_LT(indexOf(sources, lowerMpd.fullName()), indexOf(sources, firstMpd.fullName()));
     EXPECT_LT(indexOf(sinks, lowerFluid.fullName()), indexOf(sinks, firstFluid.fullName()));
-    EXPECT_TRUE(connected(firstMpd.fullName(), "ZrMidiIn:RtMidi Input"));
-    EXPECT_TRUE(connected(firstFluid.fullName(), "ZrMidiOut:RtMidi Output"));
+    EXPECT_TRUE(connected(firstMpd.fullName(), "ZrMidiIn", "RtMidi Input"));
+    EXPECT_TRUE(connected(firstFluid.fullName(), "ZrMidiOut", "RtMidi Output"));
     EXPECT_TRUE(JackTestServer::connections(secondMpd.fullName()).empty());
     EXPECT_TRUE(JackTestServer::connections(lowerFluid.fullName()).empty());
 
@@ -116,8 +119,8 @@ TEST(MidiEngineJackTest, withoutAMatchingNameItUsesPortZero)
             + " MIDI input ports.\nCould not find MPD. Using port 0 as default.\nFound "
             + std::to_string(sinks.size())
             + " MIDI Output ports.\nCould not find FluidSynth. Using port 0 as default.\n");
-    EXPECT_TRUE(connected(sources[0], "ZrMidiIn:RtMidi Input"));
-    EXPECT_TRUE(connected(sinks[0], "ZrMidiOut:RtMidi Output"));
+    EXPECT_TRUE(connected(sources[0], "ZrMidiIn", "RtMidi Input"));
+    EXPECT_TRUE(connected(sinks[0], "ZrMidiOut", "RtMidi Output"));
     if (sources[0] == controller.fullName() && sinks[0] == synth.fullName()) {
         ASSERT_TRUE(synth.warmUp(controller));
         controller.send({ 0xE0, 0, 64 });
