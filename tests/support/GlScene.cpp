@@ -129,12 +129,20 @@ QImage GlScene::image()
 QPoint GlScene::toPixel(float x, float y, float z) const
 {
     _context->makeCurrent(_surface.get());
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     loadProjection(_width, _height);
     double modelView[16];
     double projection[16];
     const int viewport[4] = { 0, 0, _width, _height };
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
     double wx = 0;
     double wy = 0;
     double wz = 0;

@@ -28,7 +28,8 @@ public:
     void beginFrame();
     // Everything drawn since beginFrame(), top row first.
     QImage image();
-    // The pixel (top-left origin) where a scene point lands, and its colour (alpha ignored).
+    // The pixel (top-left origin) where a scene point lands under the scene's camera, and its
+    // colour (alpha ignored). The current matrices are left as they were.
     QPoint toPixel(float x, float y, float z) const;
     QColor pixel(QPoint p);
     QColor pixelAt(float x, float y, float z) { return pixel(toPixel(x, y, z)); }
