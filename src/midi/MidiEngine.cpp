@@ -122,6 +122,9 @@ MidiEngine::MidiEngine()
 MidiEngine::~MidiEngine()
 {
     closeInput();
+    // Before any other member goes: deleting the input object stops its thread for good.
+    _midiOut.reset();
+    _midiIn.reset();
 }
 
 void MidiEngine::initialize()
