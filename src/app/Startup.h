@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSplashScreen>
+
+// The program's start-up and shutdown: the splash screen, the nine start-up stages, the event loop
+// and the destruction of every component in reverse order. GUI thread only. Needs the
+// QApplication to exist already; run() once per process (GLUT initialises once).
+class Startup {
+public:
+    // Loads the splash image and shows the splash screen.
+    Startup(int& argc, char** argv);
+
+    // The stages, the closing steps and the event loop; returns the loop's exit code.
+    int run();
+
+    QSplashScreen& splash() { return _splash; }
+
+    // Writes a stage message white at the bottom left of the splash screen, then pauses.
+    static void showMessage(QSplashScreen& splash, const char* message);
+
+private:
+    int& _argc;
+    char** _argv;
+    QPixmap _pixmap;
+    QSplashScreen _splash;
+};

@@ -1,0 +1,209 @@
+#include "app/Window.h"
+
+#include "app/PadSetFile.h"
+#include "key/KeyState.h"
+#include "midi/MidiEvent.h"
+#include "music/scale/ModeFactory.h"
+#include "pad/midi/MidiRemapper.h"
+#include "pad/midi/PadController.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+Window::Window()
+    : QMainWindow(nullptr)
+    , _glWidget(nullptr)
+    , _padController(nullptr)
+    , _chordSelector(nullptr)
+    , _boxPlot(nullptr)
+    , _suggestor(nullptr)
+    , _suggestLabel(nullptr)
+    , _timer(nullptr)
+    , _openAction(nullptr)
+    , _saveAction(nullptr)
+    , _quitAction(nullptr)
+{
+    setWindowTitle(tr("Chord Pallomex"));
+    setWindowIcon(QIcon("res/pads.svg"));
+    setCentralWidget(&_glWidget);
+
+    _timer = new QTimer(this);
+    connect(_timer, &QTimer::timeout, &_glWidget, &GLWidget::animate);
+    _timer->start(50);
+
+    createMenus();
+}
+
+// The scene view member goes first and leaves its parent, then the base deletes the timer and menu.
+Window::~Window() = default;
+
+void Window::createMenus()
+{
+    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
+
+    _openAction = new QAction(tr("&Open..."), this);
+    _openAction->setShortcut(QKeySequence::Open);
+    _openAction->setStatusTip(tr("Open an existing file"));
+    connect(_openAction, &QAction::triggered, this, &Window::openPadDataFile);
+    fileMenu->addAction(_openAction);
+
+    _saveAction = new QAction(tr("&Save..."), this);
+    _saveAction->setShortcut(QKeySequence::Save);
+    _saveAction->setStatusTip(tr("Save data to file"));
+    connect(_saveAction, &QAction::triggered, this, &Window::savePadToFile);
+    fileMenu->addAction(_saveAction);
+
+    fileMenu->addSeparator();
+
+    _quitAction = new QAction(tr("&Quit..."), this);
+    _quitAction->setShortcut(QKeySequence::Quit);
+    _quitAction->setStatusTip(tr("Quits the application"));
+    connect(_quitAction, &QAction::triggered, this, &Window::close);
+    fileMenu->addAction(_quitAction);
+}
+
+int Window::padOfKey(int key)
+{
+    // Pad 0 at the lower left, one keyboard row per row of pads.
+    static const int PAD_KEYS[16] = {
+        Qt::Key_C,
+        Qt::Key_V,
+        Qt::Key_B,
+        Qt::Key_N,
+        Qt::Key_D,
+        Qt::Key_F,
+        Qt::Key_G,
+        Qt::Key_H,
+        Qt::Key_E,
+        Qt::Key_R,
+        Qt::Key_T,
+        Qt::Key_Y,
+        Qt::Key_3,
+        Qt::Key_4,
+        Qt::Key_5,
+        Qt::Key_6,
+    };
+    for (int pad = 0; pad < 16; ++pad)
+        if (PAD_KEYS[pad] == key)
+            return pad;
+    return -1;
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    const bool control = event->modifiers() == Qt::ControlModifier;
+    const int pad = padOfKey(event->key());
+    if (pad >= 0) {
+        if (!event->isAutoRepeat()) {
+            if (control)
+                clearPad(static_cast<unsigned int>(pad));
+            else
+                pressPad(static_cast<unsigned int>(pad));
+        }
+    } else {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: {
+            int k = keyState->key() + 1;
+            if (k > 11)
+                k = keyState->key() - 11;
+            keyState->key(k);
+            break;
+        }
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: {
+            int k = keyState->key() - 1;
+            if (k < 0)
+                k = keyState->key() + 11;
+            keyState->key(k);
+            break;
+        }
+        case Qt::Key_BracketLeft:
+            keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+            break;
+        case Qt::Key_BracketRight:
+            keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+            break;
+        case Qt::Key_Space:
+            setPlayMode(!keyState->playMode());
+            break;
+        case Qt::Key_Delete:
+            if (_padController)
+                _padController->clearAll();
+            break;
+        default:
+            break;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Window::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat()) {
+        const int pad = padOfKey(event->key());
+        if (pad >= 0)
+            releasePad(static_cast<unsigned int>(pad));
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+void Window::pressPad(unsigned int pad)
+{
+    sendPad(pad, 0x90);
+}
+
+void Window::releasePad(unsigned int pad)
+{
+    sendPad(pad, 0x80);
+}
+
+// On the GUI thread; the remapper takes the MIDI lock against controller pads.
+void Window::sendPad(unsigned int pad, int status)
+{
+    if (!_padController)
+        return;
+    MidiEvent event(status, 0, 100, 0.0);
+    _padController->remapper().sendPadMidi(pad, event);
+}
+
+void Window::clearPad(unsigned int pad)
+{
+    if (_padController)
+        _padController->clearPad(pad);
+}
+
+void Window::setPlayMode(bool play)
+{
+    // The chord selector and then the box plot follow the switch here once start-up builds them.
+    KeyState::INSTANCE()->playMode(play);
+}
+
+void Window::savePadToFile()
+{
+    if (!_padController)
+        return;
+    const QString name = QFileDialog::getSaveFileName(
+        this, tr("Save Pad Data File"), "./", tr("XML Files (*.xml)"));
+    if (name.isNull())
+        return;
+    PadSetFile::save(_padController->remapper(), PadSetFile::withXmlSuffix(name));
+}
+
+void Window::openPadDataFile()
+{
+    if (!_padController)
+        return;
+    const QString name = QFileDialog::getOpenFileName(
+        this, tr("Open Pad Data File"), "./", tr("XML Files (*.xml)"));
+    if (name.isNull())
+        return;
+    if (PadSetFile::load(_padController->remapper(), name))
+        _padController->updateUI();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/GLWidget.h"
+
+#include <QMainWindow>
+
+class PadController;
+class ChordSelector;
+class PadStatBoxPlot;
+class ChordSuggestor;
+class GfxFtStringObject;
+class QAction;
+class QKeyEvent;
+class QTimer;
+
+// The main window: hosts the scene view, repaints it every 50 ms, offers the File menu and turns
+// computer keys into pad, key and mode commands. GUI thread only. It drives the components that
+// start-up gives it through non-owning pointers; every command does nothing while its pointer is
+// null.
+class Window : public QMainWindow {
+    Q_OBJECT
+
+public:
+    Window();
+    ~Window() override;
+
+    GLWidget& glWidget() { return _glWidget; }
+
+    PadController* padController() const { return _padController; }
+    void padController(PadController* controller) { _padController = controller; }
+    // Set by later start-up stages once these components exist; null until then.
+    ChordSelector* chordSelector() const { return _chordSelector; }
+    PadStatBoxPlot* boxPlot() const { return _boxPlot; }
+    ChordSuggestor* suggestor() const { return _suggestor; }
+    GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+
+    // Keyboard pads enter the remapper like controller pads, at velocity 100.
+    void pressPad(unsigned int pad);
+    void releasePad(unsigned int pad);
+    void clearPad(unsigned int pad);
+    void setPlayMode(bool play);
+
+    QAction* openAction() const { return _openAction; }
+    QAction* saveAction() const { return _saveAction; }
+    QAction* quitAction() const { return _quitAction; }
+
+    // The pad that a key plays, or -1 for any other key.
+    static int padOfKey(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private slots:
+    void savePadToFile();
+    void openPadDataFile();
+
+private:
+    void createMenus();
+    void sendPad(unsigned int pad, int status);
+
+    GLWidget _glWidget;
+    PadController* _padController;
+    ChordSelector* _chordSelector;
+    PadStatBoxPlot* _boxPlot;
+    ChordSuggestor* _suggestor;
+    GfxFtStringObject* _suggestLabel;
+    QTimer* _timer;
+    QAction* _openAction;
+    QAction* _saveAction;
+    QAction* _quitAction;
+};

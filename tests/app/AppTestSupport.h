@@ -1,0 +1,105 @@
+#pragma once
+
+// Shared helpers of the application shell's GUI tests: bounded waits that keep the event loop
+// turning, the scene's projection from scene units to widget pixels, and a pad event recorder.
+
+#include "midi/MidiEvent.h"
+#include "pad/midi/PadData.h"
+#include "pad/midi/PadEvent.h"
+#include "pad/midi/PadEventListener.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPoint>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace apptest {
+
+// True where scripts/test runs: a missing service is then a failure, not a skip.
+inline bool servicesRequired()
+{
+    const char* value = std::getenv("PALLOMEX_REQUIRE_SERVICES");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// Processes events until the condition holds or the time is up; returns the condition.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Shows a top-level widget and waits (bounded) until the X server has mapped it.
+inline bool showExposed(QWidget& widget)
+{
+    widget.show();
+    return waitUntil(
+        [&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, 5000);
+}
+
+// Where the scene point (x, y, z) lands in a view of w x h pixels with no rotation: the camera
+// sees 160 units of height at z = 0 from 500 units away.
+inline QPoint scenePixel(int w, int h, float x, float y, float z)
+{
+    const float scale = static_cast<float>(h) / 160.0f * 500.0f / (500.0f - z);
+    return QPoint(static_cast<int>(w / 2.0f + x * scale), static_cast<int>(h / 2.0f - y * scale));
+}
+
+inline QColor pixelAt(const QImage& image, const QPoint& p)
+{
+    return image.pixelColor(p);
+}
+
+// A dim grey: channels close together and not bright.
+inline bool isGrey(const QColor& c, int low, int high)
+{
+    const int spread
+        = std::max({ c.red(), c.green(), c.blue() }) - std::min({ c.red(), c.green(), c.blue() });
+    return spread <= 12 && c.red() >= low && c.red() <= high;
+}
+
+inline bool isRed(const QColor& c)
+{
+    return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+// Records every pad event it is told of: pad id, note-on or note-off, velocity.
+class RecordingPadListener : public PadEventListener {
+public:
+    struct Record {
+        unsigned int pad;
+        bool noteOn;
+        int velocity;
+    };
+
+    void handlePadEvent(PadEvent& event) override
+    {
+        const std::vector<unsigned char>& bytes = event.midiEvent().message();
+        _records.push_back({ event.padData().id(), event.midiEvent().isNoteOn(),
+            bytes.size() > 2 ? static_cast<int>(bytes[2]) : -1 });
+    }
+
+    std::vector<Record>& records() { return _records; }
+
+private:
+    std::vector<Record> _records;
+};
+
+} // namespace apptest

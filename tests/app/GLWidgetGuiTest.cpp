@@ -1,0 +1,229 @@
+#include "app/GLWidget.h"
+
+#include "AppTestSupport.h"
+#include "gfx/object/GfxBoxObject.h"
+#include "pad/gfx/PadControllerObject.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using apptest::scenePixel;
+
+namespace {
+
+void sendMouse(GLWidget& widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+    Qt::MouseButtons buttons)
+{
+    QMouseEvent event(
+        type, QPointF(pos), QPointF(widget.mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// A press at from, then one move to to with the buttons held.
+void drag(GLWidget& widget, QPoint from, QPoint to, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton first = (buttons & Qt::LeftButton) ? Qt::LeftButton
+        : (buttons & Qt::RightButton)                        ? Qt::RightButton
+                                                             : Qt::MiddleButton;
+    sendMouse(widget, QEvent::MouseButtonPress, from, first, buttons);
+    sendMouse(widget, QEvent::MouseMove, to, Qt::NoButton, buttons);
+}
+
+class GLWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _widget.resize(800, 600);
+        ASSERT_TRUE(apptest::showExposed(_widget))
+            << "the scene view was never exposed on the X display";
+    }
+
+    GLWidget _widget;
+};
+
+} // namespace
+
+TEST(GLWidgetSize, AsksFor800By600AndAcceptsDownTo50By50)
+{
+    GLWidget widget;
+    EXPECT_EQ(widget.sizeHint(), QSize(800, 600));
+    EXPECT_EQ(widget.minimumSizeHint(), QSize(50, 50));
+}
+
+TEST(GLWidgetRotation, ThirdAngleIsNormalisedInto0To360)
+{
+    struct Case {
+        int angle;
+        int expected;
+    };
+    const Case cases[]
+        = { { -10, 350 }, { 720, 360 }, { 725, 5 }, { 360, 360 }, { -725, 355 }, { 0, 0 } };
+    for (const Case& c : cases) {
+        GLWidget widget;
+        widget.setZRotation(c.angle);
+        EXPECT_EQ(widget.zRotation(), c.expected) << "angle " << c.angle;
+    }
+}
+
+TEST(GLWidgetRotation, DragsTurnFourDegreesPerPixel)
+{
+    struct Case {
+        const char* name;
+        Qt::MouseButtons buttons;
+        QPoint delta;
+        int xRot;
+        int yRot;
+    };
+    const Case cases[] = {
+        { "left down", Qt::LeftButton, { 0, 10 }, 0, 40 },
+        { "left up", Qt::LeftButton, { 0, -5 }, 0, -20 },
+        { "left sideways", Qt::LeftButton, { 7, 0 }, 0, 0 },
+        { "right sideways", Qt::RightButton, { 5, 0 }, 20, 0 },
+        { "right left", Qt::RightButton, { -3, 0 }, -12, 0 },
+        { "right down", Qt::RightButton, { 0, 9 }, 0, 0 },
+        { "both, left wins", Qt::LeftButton | Qt::RightButton, { 3, 2 }, 0, 8 },
+        { "middle", Qt::MiddleButton, { 10, 10 }, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        GLWidget widget;
+        drag(widget, QPoint(100, 100), QPoint(100, 100) + c.delta, c.buttons);
+        EXPECT_EQ(widget.xRotation(), c.xRot) << c.name;
+        EXPECT_EQ(widget.yRotation(), c.yRot) << c.name;
+        EXPECT_FLOAT_EQ(widget.xRotInterp().target, static_cast<float>(c.xRot)) << c.name;
+        EXPECT_FLOAT_EQ(widget.yRotInterp().target, static_cast<float>(c.yRot)) << c.name;
+    }
+}
+
+TEST(GLWidgetRotation, EveryMoveRemembersThePositionEvenWithoutAnAngle)
+{
+    GLWidget widget;
+    drag(widget, QPoint(0, 0), QPoint(50, 50), Qt::MiddleButton);
+    sendMouse(widget, QEvent::MouseMove, QPoint(50, 60), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(widget.yRotation(), 40);
+    sendMouse(widget, QEvent::MouseMove, QPoint(50, 58), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(widget.yRotation(), 32);
+}
+
+TEST_F(GLWidgetTest, EmptySceneIsBlackAndLeavesTheInterpolatorsAlone)
+{
+    _widget.setYRotation(40);
+    const QImage frame = _widget.grabFramebuffer();
+    ASSERT_EQ(frame.size(), QSize(800, 600));
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            ASSERT_EQ(frame.pixel(x, y) & 0xffffff, 0u) << "pixel " << x << "," << y;
+    EXPECT_FLOAT_EQ(_widget.yRotInterp().current, 0.0f);
+    EXPECT_FLOAT_EQ(_widget.yRotInterp().target, 40.0f);
+}
+
+TEST_F(GLWidgetTest, PadGridLandsWhereTheSceneUnitsPutIt)
+{
+    PadControllerObject grid;
+    _widget.addGfxObject(&grid);
+    const QImage frame = _widget.grabFramebuffer();
+    const int w = frame.width();
+    const int h = frame.height();
+
+    struct Spot {
+        const char* name;
+        float x, y, z;
+        int low, high;
+    };
+    // Pad-local (14, 10) is clear of the pad's label and octave texts.
+    const Spot spots[] = {
+        { "outside the base", 0.0f, -70.0f, 0.0f, 0, 0 },
+        { "outside, right", 70.0f, 0.0f, 0.0f, 0, 0 },
+        { "base rim below the plate", 0.0f, -55.0f, 0.0f, 100, 255 },
+        { "base rim left of the plate", -55.0f, 0.0f, 0.0f, 100, 255 },
+        { "plate between pads 0 and 1", -25.0f, -37.5f, 1.5f, 1, 70 },
+        { "plate between pads 0 and 4", -37.5f, -25.0f, 1.5f, 1, 70 },
+        { "pad 0", -33.5f, -37.5f, 3.0f, 100, 255 },
+        { "pad 15", 41.5f, 37.5f, 3.0f, 100, 255 },
+    };
+    for (const Spot& s : spots) {
+        const QColor c = apptest::pixelAt(frame, scenePixel(w, h, s.x, s.y, s.z));
+        EXPECT_TRUE(apptest::isGrey(c, s.low, s.high))
+            << s.name << " is " << c.red() << "," << c.green() << "," << c.blue();
+    }
+    // Pads and base are lit light grey; the plate between them is distinctly darker.
+    const QColor pad0 = apptest::pixelAt(frame, scenePixel(w, h, -33.5f, -37.5f, 3.0f));
+    const QColor plate = apptest::pixelAt(frame, scenePixel(w, h, -25.0f, -37.5f, 1.5f));
+    EXPECT_GT(pad0.red(), plate.red() + 60);
+}
+
+TEST_F(GLWidgetTest, FirstObjectSwingsToTheDragAndBackAfterADoubleClick)
+{
+    GfxBoxObject first(1.0f, 1.0f, 1.0f);
+    GfxBoxObject second(1.0f, 1.0f, 1.0f);
+    _widget.addGfxObject(&first);
+    _widget.addGfxObject(&second);
+    _widget.setZRotation(90);
+    drag(_widget, QPoint(100, 100), QPoint(100, 110), Qt::LeftButton);
+    ASSERT_EQ(_widget.yRotation(), 40);
+
+    float expected = 0.0f;
+    for (int frame = 0; frame < 25; ++frame) {
+        _widget.grabFramebuffer();
+        expected = expected + (40.0f - expected) * 0.3f;
+        ASSERT_FLOAT_EQ(_widget.yRotInterp().current, expected) << "frame " << frame;
+        ASSERT_FLOAT_EQ(first._rotation[1], expected) << "frame " << frame;
+    }
+    EXPECT_NEAR(first._rotation[1], 40.0f, 0.01f);
+    EXPECT_FLOAT_EQ(first._rotation[0], 0.0f);
+    EXPECT_FLOAT_EQ(first._rotation[2], 90.0f);
+
+    sendMouse(
+        _widget, QEvent::MouseButtonDblClick, QPoint(100, 110), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(_widget.yRotation(), 0);
+    EXPECT_EQ(_widget.zRotation(), 90);
+    for (int frame = 0; frame < 25; ++frame) {
+        _widget.grabFramebuffer();
+        expected = expected * 0.7f;
+        ASSERT_NEAR(_widget.yRotInterp().current, expected, 1e-4f) << "frame " << frame;
+    }
+    EXPECT_NEAR(first._rotation[1], 0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(first._rotation[2], 90.0f);
+    // Only the first object turns.
+    EXPECT_FLOAT_EQ(second._rotation[0], 0.0f);
+    EXPECT_FLOAT_EQ(second._rotation[1], 0.0f);
+    EXPECT_FLOAT_EQ(second._rotation[2], 0.0f);
+}
+
+TEST_F(GLWidgetTest, SettingTheSameAngleTwiceRedrawsOnce)
+{
+    const auto settled = [&] {
+        unsigned long before = _widget.frameCount();
+        apptest::waitUntil([] { return false; }, 100);
+        return _widget.frameCount() == before;
+    };
+    ASSERT_TRUE(apptest::waitUntil(settled, 3000));
+
+    struct Step {
+        const char* name;
+        void (GLWidget::*set)(int);
+        int angle;
+        bool redraws;
+    };
+    const Step steps[] = {
+        { "x to 30", &GLWidget::setXRotation, 30, true },
+        { "x to 30 again", &GLWidget::setXRotation, 30, false },
+        { "y to -20", &GLWidget::setYRotation, -20, true },
+        { "y to -20 again", &GLWidget::setYRotation, -20, false },
+        { "z to 725", &GLWidget::setZRotation, 725, true },
+        { "z to 5, the same angle", &GLWidget::setZRotation, 5, false },
+    };
+    for (const Step& s : steps) {
+        const unsigned long before = _widget.frameCount();
+        (_widget.*s.set)(s.angle);
+        if (s.redraws) {
+            EXPECT_TRUE(apptest::waitUntil([&] { return _widget.frameCount() > before; }, 2000))
+                << s.name;
+            apptest::waitUntil([] { return false; }, 100);
+            EXPECT_EQ(_widget.frameCount(), before + 1) << s.name;
+        } else {
+            apptest::waitUntil([] { return false; }, 150);
+            EXPECT_EQ(_widget.frameCount(), before) << s.name;
+        }
+    }
+}

@@ -1,0 +1,414 @@
+#include "app/Window.h"
+
+#include "AppTestSupport.h"
+#include "key/KeyState.h"
+#include "midi/MidiEngine.h"
+#include "music/Chord.h"
+#include "pad/midi/MidiRemapper.h"
+#include "pad/midi/PadController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using apptest::RecordingPadListener;
+
+namespace {
+
+void sendKey(Window& window, bool press, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QKeyEvent event(
+        press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&window, &event);
+}
+
+Chord triad()
+{
+    Chord chord;
+    chord.addScaleValue(1);
+    chord.addScaleValue(3);
+    chord.addScaleValue(5);
+    chord.label() = "I";
+    return chord;
+}
+
+void resetKeyState()
+{
+    KeyState::INSTANCE()->key(0);
+    KeyState::INSTANCE()->mode(MAJOR);
+    KeyState::INSTANCE()->playMode(false);
+}
+
+// A real window driving a real pad controller on an engine that opens no port.
+class WindowWithPads : public ::testing::Test {
+protected:
+    WindowWithPads()
+        : _padController(_engine)
+    {
+    }
+
+    void SetUp() override
+    {
+        resetKeyState();
+        _padController.remapper().addPadEventListener(&_listener);
+        _window.glWidget().addGfxObject(&_padController.padControllerObject());
+        _window.padController(&_padController);
+        fillAllPads();
+    }
+
+    void TearDown() override { resetKeyState(); }
+
+    void fillAllPads()
+    {
+        for (unsigned int pad = 0; pad < 16; ++pad) {
+            Chord chord = triad();
+            _padController.remapper().setPadChord(pad, chord);
+        }
+    }
+
+    // Bit i set: pad i has no chord.
+    unsigned int emptyPads()
+    {
+        unsigned int mask = 0;
+        for (unsigned int pad = 0; pad < 16; ++pad)
+            if (_padController.remapper().padData(pad).chord().empty())
+                mask |= 1u << pad;
+        return mask;
+    }
+
+    // The listener outlives the remapper, which may still tell it of releases as it goes.
+    RecordingPadListener _listener;
+    MidiEngine _engine;
+    PadController _padController;
+    Window _window;
+};
+
+} // namespace
+
+TEST(WindowShell, TitleIconAndFiveEmptyComponentPointers)
+{
+    Window window;
+    EXPECT_EQ(window.windowTitle(), QString("Chord Pallomex"));
+    const QIcon icon = window.windowIcon();
+    ASSERT_FALSE(icon.isNull()) << "res/pads.svg did not load (Qt's SVG image plugin?)";
+    const QImage image = icon.pixmap(64, 64).toImage();
+    ASSERT_FALSE(image.isNull());
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 0;
+    EXPECT_GT(opaque, 64 * 64 / 4) << "the icon draws almost nothing";
+
+    EXPECT_EQ(window.centralWidget(), &window.glWidget());
+    EXPECT_EQ(window.padController(), nullptr);
+    EXPECT_EQ(window.chordSelector(), nullptr);
+    EXPECT_EQ(window.boxPlot(), nullptr);
+    EXPECT_EQ(window.suggestor(), nullptr);
+    EXPECT_EQ(window.suggestLabel(), nullptr);
+}
+
+TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
+{
+    Window window;
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), QString("&File"));
+    ASSERT_NE(menus[0]->menu(), nullptr);
+    const QList<QAction*> entries = menus[0]->menu()->actions();
+    ASSERT_EQ(entries.size(), 4);
+
+    struct Entry {
+        const char* text;
+        QKeySequence::StandardKey key;
+        const char* portable;
+        const char* tip;
+    };
+    const Entry expected[] = {
+        { "&Open...", QKeySequence::Open, "Ctrl+O", "Open an existing file" },
+        { "&Save...", QKeySequence::Save, "Ctrl+S", "Save data to file" },
+        { nullptr, QKeySequence::UnknownKey, "", "" },
+        { "&Quit...", QKeySequence::Quit, "Ctrl+Q", "Quits the application" },
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Entry& e = expected[i];
+        if (!e.text) {
+            EXPECT_TRUE(entries[i]->isSeparator()) << "entry " << i;
+            continue;
+        }
+        EXPECT_FALSE(entries[i]->isSeparator()) << e.text;
+        EXPECT_EQ(entries[i]->text(), QString(e.text));
+        EXPECT_EQ(entries[i]->shortcut(), QKeySequence(e.key)) << e.text;
+        EXPECT_EQ(entries[i]->shortcut().toString(QKeySequence::PortableText), QString(e.portable))
+            << e.text;
+        EXPECT_EQ(entries[i]->statusTip(), QString(e.tip)) << e.text;
+        EXPECT_EQ(entries[i]->parent(), &window) << e.text;
+    }
+    EXPECT_EQ(entries[0], window.openAction());
+    EXPECT_EQ(entries[1], window.saveAction());
+    EXPECT_EQ(entries[3], window.quitAction());
+}
+
+TEST(WindowShell, TimerRepaintsTheSceneTwentyTimesASecond)
+{
+    Window window;
+    ASSERT_TRUE(apptest::showExposed(window));
+    const unsigned long before = window.glWidget().frameCount();
+    apptest::waitUntil([] { return false; }, 1000);
+    const unsigned long frames = window.glWidget().frameCount() - before;
+    EXPECT_GE(frames, 15u);
+    EXPECT_LE(frames, 25u);
+}
+
+TEST(WindowShell, QuitEndsTheEventLoopWithItsExitCode)
+{
+    Window window;
+    ASSERT_TRUE(apptest::showExposed(window));
+    QTimer::singleShot(0, window.quitAction(), &QAction::trigger);
+    // A guard, should Quit fail to end the loop.
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(WindowShell, AllNullWindowIgnoresEveryKeyAndMenuEntry)
+{
+    resetKeyState();
+    Window window;
+    ASSERT_TRUE(apptest::showExposed(window));
+    window.resize(400, 300);
+
+    bool dialogOpened = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogOpened = true;
+            modal->close();
+        }
+    });
+    guard.start(200);
+    window.openAction()->trigger();
+    window.saveAction()->trigger();
+    EXPECT_FALSE(dialogOpened) << "a file dialog opened without a pad controller";
+
+    const int keys[] = { Qt::Key_C, Qt::Key_6, Qt::Key_Delete, Qt::Key_Space, Qt::Key_Plus,
+        Qt::Key_Minus, Qt::Key_BracketLeft, Qt::Key_BracketRight, Qt::Key_Return, Qt::Key_Up,
+        Qt::Key_0, Qt::Key_M, Qt::Key_P, Qt::Key_Insert, Qt::Key_A };
+    const Qt::KeyboardModifiers modifiers[] = { Qt::NoModifier, Qt::ControlModifier };
+    for (int key : keys)
+        for (Qt::KeyboardModifiers m : modifiers)
+            for (bool repeat : { false, true }) {
+                sendKey(window, true, key, m, repeat);
+                sendKey(window, false, key, m, repeat);
+            }
+    window.pressPad(0);
+    window.releasePad(0);
+    window.clearPad(0);
+    window.setPlayMode(true);
+    EXPECT_TRUE(KeyState::INSTANCE()->playMode());
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    resetKeyState();
+}
+
+// Every row of the keyboard table: one key event on the real window against what the remapper's
+// pad listeners and the key state receive. All pads hold a chord before each row.
+TEST_F(WindowWithPads, KeyTable)
+{
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const bool press = true;
+    const bool release = false;
+    const unsigned int ALL = 0xffff;
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool autoRepeat;
+        bool press;
+        int startKey;
+        ScaleModeName startMode;
+        bool startPlay;
+        int pad; // the pad event expected, -1 for none
+        bool noteOn;
+        unsigned int emptied;
+        int endKey;
+        ScaleModeName endMode;
+        bool endPlay;
+    };
+    const Row rows[] = {
+        // Pad keys, four-by-four from the lower left.
+        { "C", Qt::Key_C, none, false, press, 0, MAJOR, false, 0, true, 0, 0, MAJOR, false },
+        { "V", Qt::Key_V, none, false, press, 0, MAJOR, false, 1, true, 0, 0, MAJOR, false },
+        { "B", Qt::Key_B, none, false, press, 0, MAJOR, false, 2, true, 0, 0, MAJOR, false },
+        { "N", Qt::Key_N, none, false, press, 0, MAJOR, false, 3, true, 0, 0, MAJOR, false },
+        { "D", Qt::Key_D, none, false, press, 0, MAJOR, false, 4, true, 0, 0, MAJOR, false },
+        { "F", Qt::Key_F, none, false, press, 0, MAJOR, false, 5, true, 0, 0, MAJOR, false },
+        { "G", Qt::Key_G, none, false, press, 0, MAJOR, false, 6, true, 0, 0, MAJOR, false },
+        { "H", Qt::Key_H, none, false, press, 0, MAJOR, false, 7, true, 0, 0, MAJOR, false },
+        { "E", Qt::Key_E, none, false, press, 0, MAJOR, false, 8, true, 0, 0, MAJOR, false },
+        { "R", Qt::Key_R, none, false, press, 0, MAJOR, false, 9, true, 0, 0, MAJOR, false },
+        { "T", Qt::Key_T, none, false, press, 0, MAJOR, false, 10, true, 0, 0, MAJOR, false },
+        { "Y", Qt::Key_Y, none, false, press, 0, MAJOR, false, 11, true, 0, 0, MAJOR, false },
+        { "3", Qt::Key_3, none, false, press, 0, MAJOR, false, 12, true, 0, 0, MAJOR, false },
+        { "4", Qt::Key_4, none, false, press, 0, MAJOR, false, 13, true, 0, 0, MAJOR, false },
+        { "5", Qt::Key_5, none, false, press, 0, MAJOR, false, 14, true, 0, 0, MAJOR, false },
+        { "6", Qt::Key_6, none, false, press, 0, MAJOR, false, 15, true, 0, 0, MAJOR, false },
+        { "Shift+C plays", Qt::Key_C, shift, false, press, 0, MAJOR, false, 0, true, 0, 0, MAJOR,
+            false },
+        { "C repeated", Qt::Key_C, none, true, press, 0, MAJOR, false, -1, true, 0, 0, MAJOR,
+            false },
+        { "C release", Qt::Key_C, none, false, release, 0, MAJOR, false, 0, false, 0, 0, MAJOR,
+            false },
+        { "Ctrl+C release", Qt::Key_C, ctrl, false, release, 0, MAJOR, false, 0, false, 0, 0, MAJOR,
+            false },
+        { "6 release", Qt::Key_6, none, false, release, 0, MAJOR, false, 15, false, 0, 0, MAJOR,
+            false },
+        { "C repeated release", Qt::Key_C, none, true, release, 0, MAJOR, false, -1, false, 0, 0,
+            MAJOR, false },
+        // The Control test: Control alone clears, Control with anything else plays.
+        { "Ctrl+C clears", Qt::Key_C, ctrl, false, press, 0, MAJOR, false, -1, true, 1u << 0, 0,
+            MAJOR, false },
+        { "Ctrl+Y clears", Qt::Key_Y, ctrl, false, press, 0, MAJOR, false, -1, true, 1u << 11, 0,
+            MAJOR, false },
+        { "Ctrl+C repeated", Qt::Key_C, ctrl, true, press, 0, MAJOR, false, -1, true, 0, 0, MAJOR,
+            false },
+        { "Ctrl+Shift+C plays", Qt::Key_C, ctrl | shift, false, press, 0, MAJOR, false, 0, true, 0,
+            0, MAJOR, false },
+        { "Ctrl+Alt+C plays", Qt::Key_C, ctrl | Qt::AltModifier, false, press, 0, MAJOR, false, 0,
+            true, 0, 0, MAJOR, false },
+        { "Ctrl+Meta+V plays", Qt::Key_V, ctrl | Qt::MetaModifier, false, press, 0, MAJOR, false, 1,
+            true, 0, 0, MAJOR, false },
+        { "Ctrl+keypad 3 plays", Qt::Key_3, ctrl | Qt::KeypadModifier, false, press, 0, MAJOR,
+            false, 12, true, 0, 0, MAJOR, false },
+        // Key up and down, wrapping, acting on auto-repeat too.
+        { "Plus", Qt::Key_Plus, shift, false, press, 3, MAJOR, false, -1, true, 0, 4, MAJOR,
+            false },
+        { "Plus at 11", Qt::Key_Plus, shift, false, press, 11, MAJOR, false, -1, true, 0, 0, MAJOR,
+            false },
+        { "Equal at 11", Qt::Key_Equal, none, false, press, 11, MAJOR, false, -1, true, 0, 0, MAJOR,
+            false },
+        { "Equal repeated", Qt::Key_Equal, none, true, press, 5, MAJOR, false, -1, true, 0, 6,
+            MAJOR, false },
+        { "Minus", Qt::Key_Minus, none, false, press, 4, MAJOR, false, -1, true, 0, 3, MAJOR,
+            false },
+        { "Minus at 0", Qt::Key_Minus, none, false, press, 0, MAJOR, false, -1, true, 0, 11, MAJOR,
+            false },
+        { "Underscore at 0", Qt::Key_Underscore, shift, false, press, 0, MAJOR, false, -1, true, 0,
+            11, MAJOR, false },
+        { "Minus repeated", Qt::Key_Minus, none, true, press, 7, MAJOR, false, -1, true, 0, 6,
+            MAJOR, false },
+        { "Plus release", Qt::Key_Plus, none, false, release, 3, MAJOR, false, -1, true, 0, 3,
+            MAJOR, false },
+        // Scale mode cycle, both ways.
+        { "] from major", Qt::Key_BracketRight, none, false, press, 0, MAJOR, false, -1, true, 0, 0,
+            MINOR, false },
+        { "] from minor(H)", Qt::Key_BracketRight, none, false, press, 0, MINOR_H, false, -1, true,
+            0, 0, LYDIAN, false },
+        { "] from lydian", Qt::Key_BracketRight, none, true, press, 0, LYDIAN, false, -1, true, 0,
+            0, MAJOR, false },
+        { "[ from major", Qt::Key_BracketLeft, none, false, press, 0, MAJOR, false, -1, true, 0, 0,
+            LYDIAN, false },
+        { "[ from minor", Qt::Key_BracketLeft, none, true, press, 0, MINOR, false, -1, true, 0, 0,
+            MAJOR, false },
+        // Edit and play mode.
+        { "Space to play", Qt::Key_Space, none, false, press, 0, MAJOR, false, -1, true, 0, 0,
+            MAJOR, true },
+        { "Space to edit", Qt::Key_Space, none, false, press, 0, MAJOR, true, -1, true, 0, 0, MAJOR,
+            false },
+        { "Space repeated", Qt::Key_Space, none, true, press, 0, MAJOR, false, -1, true, 0, 0,
+            MAJOR, true },
+        { "Space release", Qt::Key_Space, none, false, release, 0, MAJOR, true, -1, true, 0, 0,
+            MAJOR, true },
+        // Clearing every pad.
+        { "Delete", Qt::Key_Delete, none, false, press, 0, MAJOR, false, -1, true, ALL, 0, MAJOR,
+            false },
+        { "Delete repeated", Qt::Key_Delete, none, true, press, 0, MAJOR, false, -1, true, ALL, 0,
+            MAJOR, false },
+        // Keys of no row here.
+        { "A", Qt::Key_A, none, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR, false },
+        { "Ctrl+A", Qt::Key_A, ctrl, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR, false },
+        { "7", Qt::Key_7, none, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR, false },
+        { "Return", Qt::Key_Return, none, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR,
+            false },
+        { "Up", Qt::Key_Up, none, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR, false },
+        { "Ctrl+0", Qt::Key_0, ctrl, false, press, 2, MINOR, false, -1, true, 0, 2, MINOR, false },
+        { "A release", Qt::Key_A, none, false, release, 2, MINOR, false, -1, true, 0, 2, MINOR,
+            false },
+    };
+    KeyState* keyState = KeyState::INSTANCE();
+    for (const Row& r : rows) {
+        fillAllPads();
+        keyState->key(r.startKey);
+        keyState->mode(r.startMode);
+        keyState->playMode(r.startPlay);
+        _listener.records().clear();
+
+        sendKey(_window, r.press, r.key, r.modifiers, r.autoRepeat);
+
+        std::vector<RecordingPadListener::Record>& seen = _listener.records();
+        EXPECT_EQ(seen.size(), r.pad < 0 ? 0u : 1u) << r.name;
+        if (r.pad >= 0 && seen.size() == 1) {
+            EXPECT_EQ(seen[0].pad, static_cast<unsigned int>(r.pad)) << r.name;
+            EXPECT_EQ(seen[0].noteOn, r.noteOn) << r.name;
+            EXPECT_EQ(seen[0].velocity, 100) << r.name;
+        }
+        EXPECT_EQ(emptyPads(), r.emptied) << r.name;
+        EXPECT_EQ(keyState->key(), r.endKey) << r.name;
+        EXPECT_EQ(keyState->mode()->name(), r.endMode) << r.name;
+        EXPECT_EQ(keyState->playMode(), r.endPlay) << r.name;
+    }
+}
+
+TEST_F(WindowWithPads, ClearedPadStillReleasesAndSetPlayModeWritesTheKeyState)
+{
+    sendKey(_window, true, Qt::Key_C, Qt::ControlModifier, false);
+    sendKey(_window, false, Qt::Key_C, Qt::ControlModifier, false);
+    ASSERT_EQ(_listener.records().size(), 1u);
+    EXPECT_FALSE(_listener.records()[0].noteOn);
+    EXPECT_TRUE(_padController.remapper().padData(0).chord().empty());
+
+    _window.setPlayMode(true);
+    EXPECT_TRUE(KeyState::INSTANCE()->playMode());
+    _window.setPlayMode(false);
+    EXPECT_FALSE(KeyState::INSTANCE()->playMode());
+}
+
+// A key hit reaches the screen: pad 0 turns red on the next frame and fades back to exactly its
+// idle colour within about ten frames of the release.
+TEST_F(WindowWithPads, KeyHitLightsPadZeroAndReleaseFadesItBack)
+{
+    _window.resize(_window.sizeHint());
+    ASSERT_TRUE(apptest::showExposed(_window));
+    GLWidget& view = _window.glWidget();
+    const QPoint pad0 = apptest::scenePixel(view.width(), view.height(), -33.5f, -37.5f, 3.0f);
+    const QPoint pad1 = apptest::scenePixel(view.width(), view.height(), -8.5f, -37.5f, 3.0f);
+
+    const QImage before = view.grabFramebuffer();
+    const QColor idle = before.pixelColor(pad0);
+    ASSERT_TRUE(apptest::isGrey(idle, 100, 255))
+        << idle.red() << "," << idle.green() << "," << idle.blue();
+
+    sendKey(_window, true, Qt::Key_C, Qt::NoModifier, false);
+    const QImage lit = view.grabFramebuffer();
+    const QColor hit = lit.pixelColor(pad0);
+    EXPECT_TRUE(apptest::isRed(hit))
+        << "pad 0 after the hit: " << hit.red() << "," << hit.green() << "," << hit.blue();
+    EXPECT_EQ(lit.pixelColor(pad1), before.pixelColor(pad1)) << "pad 1 must stay idle";
+
+    sendKey(_window, false, Qt::Key_C, Qt::NoModifier, false);
+    int frames = 0;
+    QColor faded = hit;
+    while (faded != idle && frames < 30) {
+        faded = view.grabFramebuffer().pixelColor(pad0);
+        ++frames;
+    }
+    EXPECT_EQ(faded, idle) << "after " << frames << " frames";
+    EXPECT_LE(frames, 12);
+    EXPECT_GE(frames, 5) << "the fade counts frames: 0.1 of strength per frame";
+}
