@@ -1,0 +1,250 @@
+// The real program in its own process, on the test display and the test JACK server, driven the
+// way a player drives it: a pad set opened through the File menu's dialog, pads played from the
+// computer keyboard and from a controller port, the pad set saved through the Save dialog, and
+// Quit. The stand-in controller ("MPD") and synthesiser ("FLUID") exist before the program
+// starts, so its engine connects to them.
+#include "AppTestSupport.h"
+#include "JackMidiFixture.h"
+#include "JackTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Bytes = JackMidiFixture::Bytes;
+
+const QString PAD_SET = QStringLiteral(PALLOMEX_TEST_DATA "/padset/small.xml");
+
+QByteArray contents(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The program under test and the X tool that types into it. Kills the program if the test ends
+// early; every wait is bounded.
+class RunningProgram {
+public:
+    ~RunningProgram()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(3000);
+        }
+    }
+
+    bool start()
+    {
+        _process.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
+        // The runner's exact malloc stacks (which the leak suppressions need) stretch the
+        // program's start-up past a minute under ASan. Here it runs with fast stacks and without
+        // the leak check, whose third-party reports it could then not suppress; memory errors
+        // still stop it.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(
+            "ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=1:detect_leaks=0");
+        _process.setProcessEnvironment(env);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
+        return _process.waitForStarted(5000);
+    }
+
+    // The first visible window of the program whose title matches, or empty when none appears.
+    QString waitForWindow(const QString& title, int timeoutMs)
+    {
+        const QString pid = QString::number(_process.processId());
+        QString window;
+        apptest::waitUntil(
+            [&] {
+                window
+                    = xdotool({ "search", "--all", "--onlyvisible", "--pid", pid, "--name", title })
+                          .section('\n', 0, 0)
+                          .trimmed();
+                return !window.isEmpty() || _process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return window;
+    }
+
+    // Until every visible window of the program has this title (the splash screen has gone,
+    // the dialog has closed); false on timeout.
+    bool waitForOnly(const QString& title, int timeoutMs)
+    {
+        const QString pid = QString::number(_process.processId());
+        return apptest::waitUntil(
+            [&] {
+                const QStringList names = xdotool({ "search", "--all", "--onlyvisible", "--pid",
+                                                      pid, "--name", ".*", "getwindowname", "%@" })
+                                              .split('\n', Qt::SkipEmptyParts);
+                return !names.isEmpty()
+                    && std::all_of(
+                        names.begin(), names.end(), [&](const QString& n) { return n == title; });
+            },
+            timeoutMs);
+    }
+
+    // Keys go through the X server's test extension to the focused window, as a keyboard's do.
+    void keys(const QString& window, const QStringList& keys)
+    {
+        xdotool({ "windowfocus", "--sync", window });
+        xdotool(QStringList { "key", "--clearmodifiers", "--delay", "30" } + keys);
+    }
+
+    // Into a dialog's file name field. A freshly shown dialog settles its focus and the field's
+    // completer pops up after typing; keys sent in between are lost or go to the popup.
+    void type(const QString& window, const QString& text)
+    {
+        settle();
+        xdotool({ "windowfocus", "--sync", window });
+        xdotool({ "type", "--clearmodifiers", "--delay", "10", text });
+        settle();
+    }
+
+    // Presses Return in a dialog until it closes (bounded). The key goes to the dialog's window
+    // alone, so a press that comes after it closed cannot reach the main window, where Return
+    // assigns chords.
+    bool accept(const QString& dialog)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            xdotool({ "key", "--window", dialog, "Return" });
+            if (waitForOnly("Chord Pallomex", 3000))
+                return true;
+        }
+        return false;
+    }
+
+    // Leaves the program's window as it is on failure, for a look afterwards.
+    void screenshot(const QString& name)
+    {
+        QProcess::execute("import", { "-window", "root", name });
+    }
+
+    bool waitForExit(int timeoutMs) { return _process.waitForFinished(timeoutMs); }
+    QProcess& process() { return _process; }
+    std::string output() { return _output += _process.readAllStandardOutput().toStdString(); }
+
+private:
+    static void settle()
+    {
+        apptest::waitUntil([] { return false; }, 300);
+    }
+
+    static QString xdotool(const QStringList& args)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), args);
+        if (!tool.waitForFinished(10000)) {
+            tool.kill();
+            tool.waitForFinished(1000);
+            return QString();
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    QProcess _process;
+    std::string _output;
+};
+
+// What the synthesiser heard from the keyboard: waits for count messages, then for the
+// controller's marker, so nothing later slips in.
+std::vector<Bytes> heard(JackMidiFixture& jack, std::size_t count)
+{
+    EXPECT_TRUE(jack.synth().waitForCount(count, std::chrono::milliseconds(10000)))
+        << "fewer than " << count << " messages";
+    return jack.exchange({});
+}
+
+const std::vector<Bytes> PAD_0_BY_KEY = { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 },
+    { 0x80, 60, 100 }, { 0x80, 64, 100 }, { 0x80, 67, 100 } };
+
+} // namespace
+
+TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
+        if (apptest::servicesRequired())
+            FAIL() << "xdotool is missing (scripts/install-deps installs it)";
+        GTEST_SKIP() << "xdotool is missing";
+    }
+    PALLOMEX_REQUIRE_JACK();
+    ASSERT_TRUE(QFileInfo(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex")).isExecutable());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString loaded = dir.filePath("loaded.xml");
+    ASSERT_TRUE(QFile::copy(PAD_SET, loaded));
+
+    JackMidiFixture jack;
+    RunningProgram program;
+    ASSERT_TRUE(program.start());
+    // Start-up shows its splash screen for several seconds.
+    const QString window = program.waitForWindow("^Chord Pallomex$", 30000);
+    ASSERT_FALSE(window.isEmpty()) << "no window \"Chord Pallomex\"; output: " << program.output();
+    // Keys typed while the splash screen is up would go to it.
+    ASSERT_TRUE(program.waitForOnly("Chord Pallomex", 10000)) << "the splash screen stays";
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] {
+            return !JackTestServer::connections(jack.synth().fullName()).empty()
+                && !JackTestServer::connections(jack.controller().fullName()).empty();
+        },
+        10000))
+        << "the program did not connect to MPD and FLUID; output: " << program.output();
+    ASSERT_TRUE(jack.warmUp()) << "messages do not pass from MPD through the program to FLUID";
+
+    program.keys(window, { "ctrl+o" });
+    const QString openDialog = program.waitForWindow("^Open Pad Data File$", 10000);
+    ASSERT_FALSE(openDialog.isEmpty()) << "Ctrl+O opened no dialog";
+    program.type(openDialog, loaded);
+    if (!program.accept(openDialog)) {
+        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-open.png";
+        program.screenshot(shot);
+        FAIL() << "the Open dialog stays; the screen is in " << shot.toStdString();
+    }
+
+    // Pad 0 holds degrees 1, 3, 5 in octave 4; the key is C major.
+    program.keys(window, { "c" });
+    EXPECT_EQ(heard(jack, 6), PAD_0_BY_KEY);
+    // Pad 1: degrees 2, 4, 6, 8 in octave 3.
+    program.keys(window, { "v" });
+    EXPECT_EQ(heard(jack, 8),
+        (std::vector<Bytes> { { 0x90, 50, 100 }, { 0x90, 53, 100 }, { 0x90, 57, 100 },
+            { 0x90, 60, 100 }, { 0x80, 50, 100 }, { 0x80, 53, 100 }, { 0x80, 57, 100 },
+            { 0x80, 60, 100 } }));
+
+    // The controller's pad 0 (note 36, channel 1) plays the same chord at its own velocities.
+    EXPECT_EQ(jack.exchange({ { 0x90, 36, 90 }, { 0x80, 36, 64 } }),
+        (std::vector<Bytes> { { 0x90, 60, 90 }, { 0x90, 64, 90 }, { 0x90, 67, 90 },
+            { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } }));
+
+    // Saved under a name without the suffix: the program adds ".xml".
+    program.keys(window, { "ctrl+s" });
+    const QString saveDialog = program.waitForWindow("^Save Pad Data File$", 10000);
+    ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S opened no dialog";
+    program.type(saveDialog, dir.filePath("saved"));
+    if (!program.accept(saveDialog)) {
+        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-save.png";
+        program.screenshot(shot);
+        FAIL() << "the Save dialog stays; the screen is in " << shot.toStdString();
+    }
+    const QString saved = dir.filePath("saved.xml");
+    ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000))
+        << "nothing saved; files: " << QDir(dir.path()).entryList().join(' ').toStdString();
+    EXPECT_EQ(contents(saved).toStdString(), contents(loaded).toStdString());
+
+    program.keys(window, { "ctrl+q" });
+    const bool ended = program.waitForExit(15000);
+    ASSERT_TRUE(ended) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    const std::string out = program.output();
+    EXPECT_EQ(out.find("Failed to"), std::string::npos) << out;
+}
