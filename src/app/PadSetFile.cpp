@@ -10,7 +10,6 @@
 
 #include <climits>
 #include <iostream>
-#include <sstream>
 
 namespace {
 

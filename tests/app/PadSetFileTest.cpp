@@ -233,6 +233,9 @@ TEST_F(PadSetFileTest, ABadFileOrRecordChangesNoPad)
               return "<Pad " + attrs + "><Chord " + chordAttrs + "><ScaleValues><ScaleValue "
                   + value + " /></ScaleValues></Chord></Pad>";
           };
+    std::string values;
+    for (int k = 0; k < 1001; ++k)
+        values += R"(<ScaleValue note="1" />)";
     const struct {
         std::string text;
         const char* reason;
@@ -268,6 +271,9 @@ TEST_F(PadSetFileTest, ABadFileOrRecordChangesNoPad)
             "no scale value list" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><![CDATA[1]]></Chord></Pad>)"),
             "scale value list is not an element" },
+        { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><V>)" + values
+              + "</V></Chord></Pad>"),
+            "pad record 2: more than 1000 scale values" },
     };
     const std::vector<PadState> before = snapshot(_remapper);
     const QString name = path("doc.xml");
