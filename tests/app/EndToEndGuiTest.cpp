@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -46,14 +45,6 @@ public:
     bool start()
     {
         _process.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
-        // The runner's exact malloc stacks (which the leak suppressions need) stretch the
-        // program's start-up past a minute under ASan. Here it runs with fast stacks and without
-        // the leak check, whose third-party reports it could then not suppress; memory errors
-        // still stop it.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(
-            "ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=1:detect_leaks=0");
-        _process.setProcessEnvironment(env);
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _process.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
         return _process.waitForStarted(5000);
