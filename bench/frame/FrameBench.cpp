@@ -1,7 +1,8 @@
 // Frame benchmark: the CPU time of one frame of the full scene (pad grid with chords and lit
-// pads, key label, 100 extra texts) in the real scene view at 800 x 600. Prints the median and
-// the 90th percentile of the process CPU time per frame (every thread, so Mesa's rasterising
-// threads count) and of the wall time.
+// pads, key label, 100 extra texts) in the real scene view at 800 x 600, twice: the scene drawn
+// into the view's framebuffer and finished, and the whole repaint the timer makes (the same plus
+// Qt's composition onto the window). Prints the median and 90th percentile of the process CPU
+// time (every thread, so Mesa's rasterising threads count) and of the wall time.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames]
 #include "app/GLWidget.h"
@@ -52,6 +53,43 @@ double percentile(std::vector<double> values, double p)
     return values[i];
 }
 
+const int WARM_UP = 30;
+
+struct Mark {
+    double cpu = cpuMs();
+    double wall = wallMs();
+};
+
+struct Timings {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+
+    void add(const Mark& from, const Mark& to)
+    {
+        cpu.push_back(to.cpu - from.cpu);
+        wall.push_back(to.wall - from.wall);
+    }
+
+    void print(const char* what) const
+    {
+        std::printf("  %-30s %9.2f ms %7.2f ms %10.2f ms %8.2f ms\n", what, percentile(cpu, 0.5),
+            percentile(cpu, 0.9), percentile(wall, 0.5), percentile(wall, 0.9));
+    }
+};
+
+// The scene view with one frame drawn on demand into its own framebuffer, without the window's
+// composition that follows a repaint.
+class BenchView : public GLWidget {
+public:
+    void drawFrame()
+    {
+        makeCurrent();
+        paintGL();
+        glFinish();
+        doneCurrent();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,7 +106,7 @@ int main(int argc, char** argv)
     // The engine opens no port: the frame, not MIDI, is measured.
     MidiEngine engine;
     PadController padController(engine);
-    GLWidget view;
+    BenchView view;
     view.addGfxObject(&padController.padControllerObject());
 
     KeyStateLabel keyLabel;
@@ -114,33 +152,42 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> cpu;
-    std::vector<double> wall;
-    for (int i = 0; i < frames + 30; ++i) {
-        const double c0 = cpuMs();
-        const double w0 = wallMs();
+    Timings scene;
+    Timings window;
+    const unsigned long framesBefore = view.frameCount();
+    for (int i = 0; i < frames + WARM_UP; ++i) {
+        Mark scene0;
+        view.drawFrame();
+        Mark repaint0;
         view.repaint();
+        QCoreApplication::processEvents();
         view.makeCurrent();
         glFinish();
         view.doneCurrent();
-        const double c1 = cpuMs();
-        const double w1 = wallMs();
-        if (i >= 30) {
-            cpu.push_back(c1 - c0);
-            wall.push_back(w1 - w0);
+        Mark end;
+        if (i >= WARM_UP) {
+            scene.add(scene0, repaint0);
+            window.add(repaint0, end);
         }
     }
+    if (view.frameCount() - framesBefore != 2ul * (frames + WARM_UP)) {
+        std::fprintf(stderr, "Only %lu of %d frames were drawn\n", view.frameCount() - framesBefore,
+            2 * (frames + WARM_UP));
+        return 1;
+    }
 
-    const char* renderer = "?";
     view.makeCurrent();
-    if (const GLubyte* name = glGetString(GL_RENDERER))
-        renderer = reinterpret_cast<const char*>(name);
-    std::printf("Frame of the full scene, 800x600, %d frames, %zu scene objects, renderer %s\n",
-        frames, view.gfxObjects().size(), renderer);
-    std::printf("  CPU time per frame:  median %.2f ms   p90 %.2f ms   (target <= 10 ms)\n",
-        percentile(cpu, 0.5), percentile(cpu, 0.9));
-    std::printf("  wall time per frame: median %.2f ms   p90 %.2f ms\n", percentile(wall, 0.5),
-        percentile(wall, 0.9));
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    std::printf(
+        "One frame of the full scene at 800x600 (%zu scene objects: pad grid with 16 chords and 4 "
+        "held pads, key label, 100 texts), %d frames, %s\n",
+        view.gfxObjects().size(), frames, renderer ? reinterpret_cast<const char*>(renderer) : "?");
+    std::printf(
+        "                                  CPU median   CPU p90   wall median   wall p90\n");
+    scene.print("scene drawn and finished");
+    window.print("whole repaint onto the window");
+    std::printf(
+        "(CPU time counts every thread of the process, Mesa's too; target: CPU median <= 10 ms)\n");
     view.doneCurrent();
     return 0;
 }

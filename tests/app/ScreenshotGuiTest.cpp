@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,11 @@ TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
     ASSERT_TRUE(apptest::showExposed(window));
     QKeyEvent hit(QEvent::KeyPress, Qt::Key_V, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &hit);
-    // Two frames: the pad's new colour is on screen by the second.
-    window.glWidget().grabFramebuffer();
-    window.glWidget().grabFramebuffer();
-    const QImage shot = window.grab().toImage();
+    // A few timer frames reach the display; then the X server's own pixels of the window.
+    const unsigned long frames = window.glWidget().frameCount();
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return window.glWidget().frameCount() >= frames + 3; }, 3000));
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     ASSERT_EQ(shot.size(), window.size());
 
     GLWidget& view = window.glWidget();
@@ -70,6 +72,7 @@ TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
         << "pad 1: " << lit.red() << "," << lit.green() << "," << lit.blue();
     EXPECT_TRUE(apptest::isGrey(shot.pixelColor(inWindow(-33.5f, -37.5f, 3.0f)), 100, 255))
         << "pad 0 idle";
+    EXPECT_EQ(shot.pixelColor(inWindow(0, -75, 0)), QColor(0, 0, 0)) << "the scene stands on black";
     int white = 0;
     for (int y = inWindow(0, 72, 0).y(); y < inWindow(0, 64, 0).y(); ++y)
         for (int x = inWindow(-55, 0, 0).x(); x < inWindow(40, 0, 0).x(); ++x)
