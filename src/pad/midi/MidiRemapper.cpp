@@ -10,10 +10,11 @@ const unsigned int PAD_COUNT = 16;
 const int FIRST_PAD_NOTE = 36;
 
 // Notes above the MIDI range keep their pitch class an octave (or more) lower.
+// Down by whole octaves into 0..127, in constant time: it runs on the MIDI path.
 unsigned char foldNote(int note)
 {
-    while (note > 127)
-        note -= 12;
+    if (note > 127)
+        note -= 12 * ((note - 116) / 12);
     return static_cast<unsigned char>(note);
 }
 
