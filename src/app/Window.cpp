@@ -156,12 +156,25 @@ void Window::keyReleaseEvent(QKeyEvent* event)
 
 void Window::pressPad(unsigned int pad)
 {
+    if (pad < _keyboardPads.size())
+        _keyboardPads.set(pad);
     sendPad(pad, 0x90);
 }
 
 void Window::releasePad(unsigned int pad)
 {
+    if (pad < _keyboardPads.size())
+        _keyboardPads.reset(pad);
     sendPad(pad, 0x80);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
+            if (_keyboardPads.test(pad))
+                releasePad(pad);
+    QMainWindow::changeEvent(event);
 }
 
 // On the GUI thread; the remapper takes the MIDI lock against controller pads.

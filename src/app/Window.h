@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <bitset>
+
 class PadController;
 class ChordSelector;
 class PadStatBoxPlot;
@@ -50,6 +52,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // A window that loses the keyboard never sees the release of a key held down: its pads are
+    // released then, so no chord keeps sounding behind a dialog or another window.
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void savePadToFile();
@@ -69,4 +74,6 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
+    // Pads pressed from the keyboard and not yet released.
+    std::bitset<16> _keyboardPads;
 };

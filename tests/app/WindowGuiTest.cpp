@@ -412,3 +412,29 @@ TEST_F(WindowWithPads, KeyHitLightsPadZeroAndReleaseFadesItBack)
     EXPECT_LE(frames, 12);
     EXPECT_GE(frames, 5) << "the fade counts frames: 0.1 of strength per frame";
 }
+
+// A pad key held while another window takes the keyboard never gets its release; the window lets
+// go of the pad itself, so the chord does not hang.
+TEST_F(WindowWithPads, PadsHeldFromTheKeyboardAreReleasedWhenTheWindowLosesTheKeyboard)
+{
+    ASSERT_TRUE(apptest::showExposed(_window));
+    _window.activateWindow();
+    ASSERT_TRUE(apptest::waitUntil([&] { return _window.isActiveWindow(); }, 5000));
+
+    sendKey(_window, true, Qt::Key_C, Qt::NoModifier, false);
+    sendKey(_window, true, Qt::Key_V, Qt::NoModifier, false);
+    sendKey(_window, false, Qt::Key_V, Qt::NoModifier, false);
+    ASSERT_EQ(_listener.records().size(), 3u);
+
+    QWidget other;
+    other.resize(200, 100);
+    ASSERT_TRUE(apptest::showExposed(other));
+    other.activateWindow();
+    ASSERT_TRUE(apptest::waitUntil([&] { return !_window.isActiveWindow(); }, 5000));
+
+    // Only pad 0 was still held.
+    ASSERT_EQ(_listener.records().size(), 4u);
+    EXPECT_EQ(_listener.records()[3].pad, 0u);
+    EXPECT_FALSE(_listener.records()[3].noteOn);
+    EXPECT_EQ(_listener.records()[3].velocity, 100);
+}
