@@ -4,7 +4,9 @@
 // Qt's composition onto the window). Prints the median and 90th percentile of the process CPU
 // time (every thread, so Mesa's rasterising threads count) and of the wall time.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames [texts]]
+//
+// texts: how many extra texts (100 by default; 0 gives the program's own scene).
 #include "app/GLWidget.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyStateLabel.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(GLWidget::sceneFormat());
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
+    const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;
 
     // The engine opens no port: the frame, not MIDI, is measured.
     MidiEngine engine;
@@ -115,7 +118,7 @@ int main(int argc, char** argv)
     keyLabel.updateText();
 
     std::vector<std::unique_ptr<GfxFtStringObject>> texts;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < extraTexts; ++i) {
         std::string text = "Text " + std::to_string(i);
         auto object = std::make_unique<GfxFtStringObject>(text, "fonts/FreeSans.ttf");
         object->setFontSize(4);
@@ -180,8 +183,9 @@ int main(int argc, char** argv)
     const GLubyte* renderer = glGetString(GL_RENDERER);
     std::printf(
         "One frame of the full scene at 800x600 (%zu scene objects: pad grid with 16 chords and 4 "
-        "held pads, key label, 100 texts), %d frames, %s\n",
-        view.gfxObjects().size(), frames, renderer ? reinterpret_cast<const char*>(renderer) : "?");
+        "held pads, key label, %d texts), %d frames, %s\n",
+        view.gfxObjects().size(), extraTexts, frames,
+        renderer ? reinterpret_cast<const char*>(renderer) : "?");
     std::printf(
         "                                  CPU median   CPU p90   wall median   wall p90\n");
     scene.print("scene drawn and finished");
