@@ -52,6 +52,41 @@ bool readInt(const char* text, int& value)
     return true;
 }
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+// The scene's font decoder trusts its input and reads past the end of a broken sequence.
+bool isUtf8(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int more = 0;
+        unsigned int code = 0;
+        unsigned int least = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            more = 1, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            more = 2, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            more = 3, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - p < more)
+            return false;
+        for (; more > 0; --more, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 // Reads one record; the text of the first thing wrong goes to error.
 class RecordReader {
 public:
@@ -79,6 +114,8 @@ public:
         if (!label)
             return fail("no label");
         record.label = label.value();
+        if (!isUtf8(record.label))
+            return fail("label is not valid UTF-8");
 
         pugi::xml_node list = chord.first_child();
         if (!element(list, "scale value list"))

@@ -1,5 +1,7 @@
 #include "pad/gfx/PadTextObject.h"
 
+#include <string>
+
 namespace {
 
 const char* const FONT_FILE = "fonts/FreeSans.ttf";
@@ -30,9 +32,13 @@ void PadTextObject::setOctave(unsigned int octave)
 {
     if (octave == 0) {
         octaveText.setText("-");
-    } else {
+    } else if (octave <= 9) {
         const char digit[2] = { static_cast<char>('0' + octave), '\0' };
         octaveText.setText(digit);
+    } else {
+        // A pad set file may hold any octave; one character past '9' would be no digit, and
+        // past 127 not even valid UTF-8 for the font.
+        octaveText.setText(std::to_string(octave).c_str());
     }
     octaveText.translate(2.0f, 18.0f - octaveText.height(), 3.0f);
 }
