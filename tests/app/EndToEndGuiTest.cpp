@@ -93,22 +93,26 @@ public:
 
     // Into a dialog's file name field. A freshly shown dialog settles its focus and the field's
     // completer pops up after typing; keys sent in between are lost or go to the popup.
+    // Whatever the field held is selected first and replaced.
     void type(const QString& window, const QString& text)
     {
         settle();
         xdotool({ "windowfocus", "--sync", window });
+        xdotool({ "key", "--clearmodifiers", "ctrl+a" });
         xdotool({ "type", "--clearmodifiers", "--delay", "10", text });
         settle();
     }
 
-    // Presses Return in a dialog until it closes (bounded). The key goes to the dialog's window
-    // alone, so a press that comes after it closed cannot reach the main window, where Return
-    // assigns chords.
-    bool accept(const QString& dialog)
+    // Types the name and presses Return until the dialog closes (bounded); on a loaded machine
+    // the first keys can reach the dialog before its field has the focus, so each attempt types
+    // the name again. Return goes to the dialog's window alone, so a press that comes after it
+    // closed cannot reach the main window, where Return assigns chords.
+    bool submit(const QString& dialog, const QString& text)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            type(dialog, text);
             xdotool({ "key", "--window", dialog, "Return" });
-            if (waitForOnly("Chord Pallomex", 3000))
+            if (waitForOnly("Chord Pallomex", 5000))
                 return true;
         }
         return false;
@@ -194,8 +198,7 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     program.keys(window, { "ctrl+o" });
     const QString openDialog = program.waitForWindow("^Open Pad Data File$", 10000);
     ASSERT_FALSE(openDialog.isEmpty()) << "Ctrl+O opened no dialog";
-    program.type(openDialog, loaded);
-    if (!program.accept(openDialog)) {
+    if (!program.submit(openDialog, loaded)) {
         const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-open.png";
         program.screenshot(shot);
         FAIL() << "the Open dialog stays; the screen is in " << shot.toStdString();
@@ -220,8 +223,7 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     program.keys(window, { "ctrl+s" });
     const QString saveDialog = program.waitForWindow("^Save Pad Data File$", 10000);
     ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S opened no dialog";
-    program.type(saveDialog, dir.filePath("saved"));
-    if (!program.accept(saveDialog)) {
+    if (!program.submit(saveDialog, dir.filePath("saved"))) {
         const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-save.png";
         program.screenshot(shot);
         FAIL() << "the Save dialog stays; the screen is in " << shot.toStdString();
