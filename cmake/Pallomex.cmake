@@ -20,6 +20,7 @@ function(pallomex_test name)
     else()
         target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
     endif()
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${name} PRIVATE
         PALLOMEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
         PALLOMEX_ROOT="${PROJECT_SOURCE_DIR}"

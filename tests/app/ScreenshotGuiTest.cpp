@@ -4,6 +4,7 @@
 #include "app/Window.h"
 
 #include "AppTestSupport.h"
+#include "TestChords.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
@@ -17,20 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-namespace {
-
-Chord chordOf(std::initializer_list<unsigned int> degrees, int octave, const char* label)
-{
-    Chord chord;
-    for (unsigned int d : degrees)
-        chord.addScaleValue(d);
-    chord.octave(octave);
-    chord.label() = label;
-    return chord;
-}
-
-} // namespace
 
 TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
 {

@@ -1,20 +1,10 @@
 #include "music/Chord.h"
 
+#include "TestChords.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-
-namespace {
-
-Chord chordOf(std::initializer_list<unsigned int> degrees)
-{
-    Chord chord;
-    for (unsigned int d : degrees)
-        chord.addScaleValue(d);
-    return chord;
-}
-
-} // namespace
 
 TEST(ChordTest, keepsDegreesSortedWithDuplicates)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestChords.h"
 #include "music/Chord.h"
 
 #include <initializer_list>
@@ -16,14 +17,6 @@ struct Route {
     std::vector<Bytes> out;
 };
 
-inline Chord chordOf(std::initializer_list<unsigned int> degrees, int octave = 4)
-{
-    Chord chord;
-    for (unsigned int degree : degrees)
-        chord.addScaleValue(degree);
-    chord.octave(octave);
-    return chord;
-}
 
 inline const std::vector<Route>& routes()
 {

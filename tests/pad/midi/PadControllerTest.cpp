@@ -4,6 +4,8 @@
 #include "midi/MidiEngine.h"
 #include "midi/MidiLock.h"
 
+#include "TestChords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-Chord chordOf(std::initializer_list<unsigned int> degrees, int octave, const char* label)
-{
-    Chord chord;
-    for (unsigned int degree : degrees)
-        chord.addScaleValue(degree);
-    chord.octave(octave);
-    chord.label() = label;
-    return chord;
-}
 
 // A controller on an engine with no MIDI system behind it (no ports are opened) in C major.
 class PadControllerTest : public testing::Test {
