@@ -33,7 +33,10 @@ void KeyState::mode(ScaleModeName n)
     fireStateChanged();
 }
 
-void KeyState::addListener(KeyStateListener* listener) { _listeners.push_back(listener); }
+void KeyState::addListener(KeyStateListener* listener)
+{
+    _listeners.push_back(listener);
+}
 
 void KeyState::fireStateChanged()
 {

@@ -1,3 +1,6 @@
 #include "util/IndexedValue.h"
 
-bool compareValues(IndexedValue x, IndexedValue y) { return x.value < y.value; }
+bool compareValues(IndexedValue x, IndexedValue y)
+{
+    return x.value < y.value;
+}

@@ -109,21 +109,25 @@ TEST_F(KeyStateTest, notifiesOnEveryKeyAndModeCallButNotOnPlayMode)
 
 TEST_F(KeyStateTest, keyNames)
 {
-    const char* names[] = { "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A",
-        "A#/Bb", "B" };
+    const char* names[]
+        = { "C", "C#/Db", "D", "D#/Eb", "E", "F", "F#/Gb", "G", "G#/Ab", "A", "A#/Bb", "B" };
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(KeyState::getKeyString(k), names[k]);
     EXPECT_EQ(KeyState::getKeyString(12), "");
     EXPECT_EQ(KeyState::getKeyString(-1), "");
 }
 
-TEST_F(KeyStateTest, startsInEditMode) { EXPECT_FALSE(KeyState::INSTANCE()->playMode()); }
+TEST_F(KeyStateTest, startsInEditMode)
+{
+    EXPECT_FALSE(KeyState::INSTANCE()->playMode());
+}
 
 TEST(KeyStateDeathTest, keyOutsideTheTwelveViolatesTheContract)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     KeyState::INSTANCE()->key(11);
-    EXPECT_DEATH(KeyState::INSTANCE()->key(12), "key/KeyState.cpp.*Assertion `i > -1 && i < 12' failed");
+    EXPECT_DEATH(
+        KeyState::INSTANCE()->key(12), "key/KeyState.cpp.*Assertion `i > -1 && i < 12' failed");
     EXPECT_DEATH(KeyState::INSTANCE()->key(-1), "Assertion `i > -1 && i < 12' failed");
     KeyState::INSTANCE()->key(0);
 }

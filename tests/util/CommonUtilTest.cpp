@@ -39,9 +39,9 @@ TEST(CommonUtilTest, mixColorsTruncatesClampsAndIsOpaque)
     };
     for (const Case& c : cases) {
         const QColor mixed = CommonUtil::mixColors(c.a, c.b, c.t);
-        EXPECT_EQ(mixed.rgba(), c.mixed.rgba()) << "t " << c.t << " gave " << mixed.red() << ","
-                                                << mixed.green() << "," << mixed.blue() << ","
-                                                << mixed.alpha();
+        EXPECT_EQ(mixed.rgba(), c.mixed.rgba())
+            << "t " << c.t << " gave " << mixed.red() << "," << mixed.green() << "," << mixed.blue()
+            << "," << mixed.alpha();
     }
 }
 
@@ -60,7 +60,8 @@ TEST(CommonUtilTest, sortDataRanksWithTiesInInputOrder)
     for (const Case& c : cases) {
         const std::vector<unsigned int> input = c.values;
         std::vector<unsigned int> ranks(c.values.size(), 99);
-        CommonUtil::sortData(c.values.data(), ranks.data(), static_cast<unsigned int>(c.values.size()));
+        CommonUtil::sortData(
+            c.values.data(), ranks.data(), static_cast<unsigned int>(c.values.size()));
         EXPECT_EQ(ranks, c.ranks);
         EXPECT_EQ(c.values, input);
     }

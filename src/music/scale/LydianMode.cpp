@@ -6,4 +6,7 @@ LydianMode::LydianMode()
     createScale();
 }
 
-void LydianMode::createScale() { _offsets = { 0, 2, 4, 6, 7, 9, 11, 12 }; }
+void LydianMode::createScale()
+{
+    _offsets = { 0, 2, 4, 6, 7, 9, 11, 12 };
+}

@@ -6,4 +6,7 @@ MajorMode::MajorMode()
     createScale();
 }
 
-void MajorMode::createScale() { _offsets = { 0, 2, 4, 5, 7, 9, 11, 12 }; }
+void MajorMode::createScale()
+{
+    _offsets = { 0, 2, 4, 5, 7, 9, 11, 12 };
+}

@@ -6,4 +6,7 @@ MinorHMode::MinorHMode()
     createScale();
 }
 
-void MinorHMode::createScale() { _offsets = { 0, 2, 3, 5, 7, 8, 11, 12 }; }
+void MinorHMode::createScale()
+{
+    _offsets = { 0, 2, 3, 5, 7, 8, 11, 12 };
+}

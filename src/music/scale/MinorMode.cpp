@@ -6,4 +6,7 @@ MinorMode::MinorMode()
     createScale();
 }
 
-void MinorMode::createScale() { _offsets = { 0, 2, 3, 5, 7, 8, 10, 12 }; }
+void MinorMode::createScale()
+{
+    _offsets = { 0, 2, 3, 5, 7, 8, 10, 12 };
+}

@@ -14,7 +14,10 @@ ModeFactory* ModeFactory::INSTANCE()
     return instance;
 }
 
-ModeFactory::ModeFactory() { initialize(); }
+ModeFactory::ModeFactory()
+{
+    initialize();
+}
 
 void ModeFactory::initialize()
 {

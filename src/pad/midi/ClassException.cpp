@@ -16,4 +16,7 @@ ClassException::ClassException(
 
 ClassException::~ClassException() = default;
 
-const char* ClassException::what() const noexcept { return _what.c_str(); }
+const char* ClassException::what() const noexcept
+{
+    return _what.c_str();
+}

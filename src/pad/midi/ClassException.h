@@ -7,8 +7,8 @@
 class ClassException : public std::exception {
 public:
     ClassException(const char* className, const char* methodName, const char* message);
-    ClassException(const std::string& className, const std::string& methodName,
-        const std::string& message);
+    ClassException(
+        const std::string& className, const std::string& methodName, const std::string& message);
     ~ClassException() override;
 
     const char* what() const noexcept override;

@@ -47,8 +47,8 @@ TEST(PadTextObjectTest, octaveShowsDigitOrDashPlacedFromItsHeight)
         unsigned int octave;
         const char* text;
     };
-    const Case cases[] = { { 4, "4" }, { 0, "-" }, { 1, "1" }, { 9, "9" }, { 0, "-" },
-        { 10, "10" }, { 200, "200" }, { 1000000, "1000000" } };
+    const Case cases[] = { { 4, "4" }, { 0, "-" }, { 1, "1" }, { 9, "9" }, { 0, "-" }, { 10, "10" },
+        { 200, "200" }, { 1000000, "1000000" } };
     PadTextObject pad(1, 1, 1);
     for (const Case& c : cases) {
         pad.setOctave(c.octave);

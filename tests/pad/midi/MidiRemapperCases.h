@@ -17,7 +17,6 @@ struct Route {
     std::vector<Bytes> out;
 };
 
-
 inline const std::vector<Route>& routes()
 {
     static const std::vector<Route> table = {

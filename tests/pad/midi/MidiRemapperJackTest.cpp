@@ -16,7 +16,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-
 // The engine connected to the fixture's controller and synthesiser, the remapper on it, and
 // pads 0, 1 and 2 holding (1 3 5), (3 5 7) and (5 7 9) in C major.
 class MidiRemapperJackTest : public testing::Test {

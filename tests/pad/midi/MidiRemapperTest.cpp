@@ -17,7 +17,6 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-
 // Records every pad event it is told of, with how much had been sent by then.
 class PadLog : public PadEventListener {
 public:

@@ -1,6 +1,6 @@
+#include "pad/midi/PadData.h"
 #include "key/KeyState.h"
 #include "pad/midi/ClassException.h"
-#include "pad/midi/PadData.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,8 @@ TEST_F(PadDataTest, invalidNotesRaiseAndLeaveThePadUnchanged)
 
 TEST(ClassExceptionTest, whatJoinsClassMethodAndMessage)
 {
-    const ClassException fromStrings(std::string("Widget"), std::string("resize"), std::string("too small"));
+    const ClassException fromStrings(
+        std::string("Widget"), std::string("resize"), std::string("too small"));
     EXPECT_STREQ(fromStrings.what(), "[Widget]resize() : too small");
     const std::exception& base = ClassException("A", "b", "c");
     EXPECT_STREQ(base.what(), "[A]b() : c");
