@@ -4,6 +4,7 @@
 
 #include "JackMidiFixture.h"
 #include "JackTestServer.h"
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
@@ -31,8 +32,7 @@ void sendKey(Window& window, bool press, int key, bool autoRepeat = false)
 TEST(KeyboardOnJack, PadKeysPlayAndReleaseTheChordAtVelocity100)
 {
     PALLOMEX_REQUIRE_JACK();
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
+    resetKeyState();
 
     JackMidiFixture jack;
     MidiEngine engine;

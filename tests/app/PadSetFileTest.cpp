@@ -1,5 +1,6 @@
 #include "app/PadSetFile.h"
 
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/MidiRemapper.h"
@@ -72,8 +73,7 @@ class PadSetFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
         ASSERT_TRUE(_dir.isValid());
         _remapper.initialize();
         // Every pad different from the start, so a stray change shows.

@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "TestChords.h"
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
@@ -73,6 +74,5 @@ TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
         std::printf("Screenshot written to %s\n", path);
     }
     QCoreApplication::sendEvent(&window, &up);
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
+    resetKeyState();
 }

@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "AppTestSupport.h"
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
@@ -35,13 +36,6 @@ Chord triad()
     chord.addScaleValue(5);
     chord.label() = "I";
     return chord;
-}
-
-void resetKeyState()
-{
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
-    KeyState::INSTANCE()->playMode(false);
 }
 
 // A real window driving a real pad controller on an engine that opens no port.

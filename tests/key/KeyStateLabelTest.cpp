@@ -1,5 +1,6 @@
 #include "key/KeyStateLabel.h"
 
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,8 @@ namespace {
 
 class KeyStateLabelTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset()
-    {
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
-    }
+    void SetUp() override { resetKeyState(); }
+    void TearDown() override { resetKeyState(); }
 };
 
 } // namespace

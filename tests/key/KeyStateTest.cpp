@@ -1,4 +1,5 @@
 #include "key/KeyState.h"
+#include "TestKeyState.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,8 @@ struct CountingListener : KeyStateListener {
 
 class KeyStateTest : public testing::Test {
 protected:
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset()
-    {
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
-        KeyState::INSTANCE()->playMode(false);
-    }
+    void SetUp() override { resetKeyState(); }
+    void TearDown() override { resetKeyState(); }
 };
 
 } // namespace

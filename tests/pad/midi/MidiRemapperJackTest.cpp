@@ -3,6 +3,7 @@
 #include "JackMidiFixture.h"
 #include "JackTestServer.h"
 #include "MidiRemapperCases.h"
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiLock.h"
 
@@ -23,8 +24,7 @@ protected:
     void SetUp() override
     {
         PALLOMEX_REQUIRE_JACK();
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
         jack = std::make_unique<JackMidiFixture>();
         engine = std::make_unique<MidiEngine>();
         testing::internal::CaptureStdout();
@@ -49,8 +49,7 @@ protected:
         remapper.reset();
         engine.reset();
         jack.reset();
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
     }
 
     std::unique_ptr<JackMidiFixture> jack;
@@ -148,8 +147,7 @@ TEST_F(MidiRemapperJackTest, noNoteHangsWhateverChangesWhilePadsAreHeld)
     EXPECT_TRUE(ledger.unbalanced().empty());
 
     // Shared notes: the second pad adds only its own, the first release cuts only its own.
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
+    resetKeyState();
     Chord a = chordOf({ 1, 3, 5 }), b = chordOf({ 3, 5, 7 });
     remapper->setPadChord(0, a);
     remapper->setPadChord(1, b);

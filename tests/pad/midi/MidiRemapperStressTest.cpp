@@ -1,5 +1,6 @@
 #include "pad/midi/MidiRemapper.h"
 
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiLock.h"
 
@@ -37,8 +38,7 @@ public:
 TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
 {
     setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
+    resetKeyState();
     std::array<PadLights, 24> listeners;
     MidiEngine engine;
     // Guarded by the MIDI lock, under which the engine calls its send hook.
@@ -148,6 +148,5 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
     const long before = sends;
     remapper.reset();
     EXPECT_EQ(sends, before) << "every note was already off";
-    KeyState::INSTANCE()->key(0);
-    KeyState::INSTANCE()->mode(MAJOR);
+    resetKeyState();
 }

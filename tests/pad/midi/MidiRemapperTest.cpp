@@ -1,6 +1,7 @@
 #include "pad/midi/MidiRemapper.h"
 
 #include "MidiRemapperCases.h"
+#include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiLock.h"
 
@@ -50,8 +51,7 @@ protected:
     MidiRemapperTest()
     {
         setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
         engine = std::make_unique<MidiEngine>();
         engine->sendHook([this](const MidiEvent& event) { record(event.message()); });
         remapper = std::make_unique<MidiRemapper>(*engine);
@@ -64,8 +64,7 @@ protected:
     ~MidiRemapperTest() override
     {
         remapper.reset();
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
     }
 
     void record(const Bytes& bytes)
@@ -155,8 +154,7 @@ TEST_F(MidiRemapperTest, aReleaseTurnsOffWhatItsHitSoundedWhateverChangedMeanwhi
             } },
     };
     for (const auto& [name, change] : changes) {
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
         Chord ceg = chordOf({ 1, 3, 5 });
         remapper->setPadChord(0, ceg);
         play({ 0x90, 36, 100 });

@@ -5,6 +5,7 @@
 #include "midi/MidiLock.h"
 
 #include "TestChords.h"
+#include "TestKeyState.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,14 @@ protected:
     PadControllerTest()
     {
         setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
         engine = std::make_unique<MidiEngine>();
         controller = std::make_unique<PadController>(*engine);
     }
     ~PadControllerTest() override
     {
         controller.reset();
-        KeyState::INSTANCE()->key(0);
-        KeyState::INSTANCE()->mode(MAJOR);
+        resetKeyState();
     }
 
     std::string label(int id) { return controller->padControllerObject().pad(id).labelText.text(); }
