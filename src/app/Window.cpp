@@ -6,6 +6,7 @@
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -29,7 +30,7 @@ Window::Window()
     , _quitAction(nullptr)
 {
     setWindowTitle(tr("Chord Pallomex"));
-    setWindowIcon(QIcon("res/pads.svg"));
+    setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
 
     _timer = new QTimer(this);
