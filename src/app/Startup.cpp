@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QTimer>
 
 #include <GL/freeglut.h>
 
@@ -44,6 +45,10 @@ int Startup::run()
     showMessage(_splash, "Initializing MIDI Engine");
     MidiEngine engine;
     engine.initialize();
+    // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
+    QTimer midiStatus;
+    QObject::connect(&midiStatus, &QTimer::timeout, [&engine] { engine.reportStatus(); });
+    midiStatus.start(200);
 
     showMessage(_splash, "Initializing UI");
     Window window;
