@@ -5,6 +5,7 @@
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
+#include "util/ResourceLocator.h"
 
 #include <QApplication>
 #include <QColor>
@@ -18,7 +19,7 @@
 Startup::Startup(int& argc, char** argv)
     : _argc(argc)
     , _argv(argv)
-    , _pixmap("res/pallomex.png")
+    , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
     _splash.show();
@@ -79,7 +80,9 @@ int Startup::run()
     window.show();
     _splash.finish(&window);
 
-    const int code = QApplication::exec();
+    // finish() turns the event loop until the window shows: a Quit typed then came before exec()
+    // and would be lost, leaving a program without a window.
+    const int code = window.isVisible() ? QApplication::exec() : 0;
 
     // No MIDI callback may reach the remapper or the pad grid once they start to go.
     engine.closeInput();

@@ -6,6 +6,7 @@
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -30,7 +31,7 @@ Window::Window()
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
-    setWindowIcon(QIcon("res/pads.svg"));
+    setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
     // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
     setFocusPolicy(Qt::StrongFocus);
