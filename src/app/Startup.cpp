@@ -5,6 +5,7 @@
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
 
 #include <QApplication>
 #include <QColor>
@@ -58,6 +59,10 @@ int Startup::run()
     keyState->addListener(&padController);
 
     showMessage(_splash, "Initializing ChordSelector");
+    ChordSelector chordSelector(engine);
+    chordSelector.translate(80.0f, 0.0f, 0.0f);
+    window.glWidget().addGfxObject(&chordSelector);
+    window.chordSelector(&chordSelector);
 
     showMessage(_splash, "Initializing Labels");
     KeyStateLabel keyLabel;
