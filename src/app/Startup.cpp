@@ -59,7 +59,7 @@ int Startup::run()
     keyState->addListener(&padController);
 
     showMessage(_splash, "Initializing ChordSelector");
-    ChordSelector chordSelector(engine);
+    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);

@@ -1,22 +1,10 @@
 #include "select/ChordAudition.h"
 
-#include "midi/MidiEngine.h"
-#include "midi/MidiEvent.h"
+#include "midi/NoteTracker.h"
 
-namespace {
-
-unsigned char foldNote(int note)
-{
-    if (note > 127)
-        note -= 12 * ((note - 116) / 12);
-    return static_cast<unsigned char>(note);
-}
-
-} // namespace
-
-ChordAudition::ChordAudition(MidiEngine& engine)
-    : _midiEngine(engine)
-    , _sounding(false)
+ChordAudition::ChordAudition(NoteTracker& tracker)
+    : _tracker(tracker)
+    , _source(tracker.addSource())
 {
 }
 
@@ -25,26 +13,17 @@ ChordAudition::~ChordAudition()
     stop();
 }
 
-void ChordAudition::play(const std::vector<int>& notes, unsigned char velocity)
+void ChordAudition::play(const std::vector<int>& notes, unsigned int velocity)
 {
-    stop();
-    _sounding = true;
-    for (int note : notes) {
-        const unsigned char folded = foldNote(note);
-        _notes.push_back(folded);
-        MidiEvent on(0x90, folded, velocity, 0.0);
-        _midiEngine.sendMidiMessage(on);
-    }
+    _tracker.sound(_source, 0, velocity, notes);
 }
 
 void ChordAudition::stop()
 {
-    if (!_sounding)
-        return;
-    for (unsigned char note : _notes) {
-        MidiEvent off(0x80, note, 0, 0.0);
-        _midiEngine.sendMidiMessage(off);
-    }
-    _notes.clear();
-    _sounding = false;
+    _tracker.release(_source);
+}
+
+bool ChordAudition::sounding() const
+{
+    return _tracker.sounding(_source);
 }

@@ -2,27 +2,25 @@
 
 #include <vector>
 
-class MidiEngine;
+class NoteTracker;
 
-// The notes of one audition on the first MIDI channel. It remembers exactly what it sent, so
-// stop() turns off those notes whatever key, mode or octave came since, and a new play() ends the
-// sounding one first. GUI thread.
+// One column's audition: a source of its own in the pads' account of sounding notes, so that
+// stop() turns off exactly what play() sent whatever key, mode or octave came since, stopping
+// never cuts a note a held pad still sounds, and a pad's release never cuts a note the audition
+// still sounds. GUI thread (the tracker takes the MIDI lock).
 class ChordAudition {
 public:
-    explicit ChordAudition(MidiEngine& engine);
+    // Adds the source to the tracker, which must outlive the audition.
+    explicit ChordAudition(NoteTracker& tracker);
     // Turns off what still sounds.
     ~ChordAudition();
 
-    // Notes above 127 fold down by octaves, as the pads' notes do.
-    void play(const std::vector<int>& notes, unsigned char velocity);
+    // Note-ons on channel 1; a sounding audition ends first. Notes above 127 fold down by octaves.
+    void play(const std::vector<int>& notes, unsigned int velocity);
     void stop();
-
-    bool sounding() const { return _sounding; }
-    // What the audition sent and has not turned off, in sending order.
-    const std::vector<unsigned char>& notes() const { return _notes; }
+    bool sounding() const;
 
 private:
-    MidiEngine& _midiEngine;
-    std::vector<unsigned char> _notes;
-    bool _sounding;
+    NoteTracker& _tracker;
+    unsigned int _source;
 };

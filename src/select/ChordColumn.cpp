@@ -13,16 +13,16 @@ namespace {
 
 constexpr int W = ChordItem::ITEM_WIDTH;
 constexpr int H = ChordItem::ITEM_HEIGHT;
-constexpr unsigned char AUDITION_VELOCITY = 100;
+constexpr unsigned int AUDITION_VELOCITY = 100;
 
 } // namespace
 
-ChordColumn::ChordColumn(MidiEngine& engine)
+ChordColumn::ChordColumn(MidiEngine& engine, NoteTracker& tracker)
     : _midiEngine(engine)
     , _title("fonts/FreeSans.ttf")
     , _cursor(1, 1, 1)
     , _selectedIndex(0)
-    , _audition(engine)
+    , _audition(tracker)
 {
     initialize();
 }

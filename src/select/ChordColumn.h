@@ -13,6 +13,7 @@
 #include <vector>
 
 class MidiEngine;
+class NoteTracker;
 
 // One column of the chord selector: a title, eight chords built from one shape moved up the
 // scale (the last row repeats the first an octave up), a box per chord and a cursor beside the
@@ -26,7 +27,9 @@ public:
     static const QColor IDLE_COLOR;
     static constexpr unsigned int ROWS = 8;
 
-    explicit ChordColumn(MidiEngine& engine);
+    // The audition joins the tracker's account of sounding notes (the pads'); both must outlive
+    // the column.
+    ChordColumn(MidiEngine& engine, NoteTracker& tracker);
     // Turns off an audition still sounding.
     ~ChordColumn() override;
 
@@ -50,7 +53,6 @@ public:
     // Turns off exactly what play() sent.
     void stop();
     bool playing() const { return _audition.sounding(); }
-    const ChordAudition& audition() const { return _audition; }
 
     Chord& chord(unsigned int i);
     ChordItem& item(unsigned int i);

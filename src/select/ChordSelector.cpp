@@ -30,8 +30,9 @@ const ColumnShape LIBRARY[] = {
 
 } // namespace
 
-ChordSelector::ChordSelector(MidiEngine& engine)
+ChordSelector::ChordSelector(MidiEngine& engine, NoteTracker& tracker)
     : _midiEngine(engine)
+    , _noteTracker(tracker)
     , _columnIndex(0)
     , _octave(4)
     , _octaveText("fonts/FreeSans.ttf")
@@ -64,7 +65,7 @@ void ChordSelector::initialize()
 void ChordSelector::addChordColumn(
     const char* title, Chord& base, bool lowerCase, const char* suffix)
 {
-    auto column = std::make_unique<ChordColumn>(_midiEngine);
+    auto column = std::make_unique<ChordColumn>(_midiEngine, _noteTracker);
     column->setTitle(title);
     column->_visible = false;
     column->setChords(base);

@@ -12,6 +12,7 @@
 
 class Chord;
 class MidiEngine;
+class NoteTracker;
 
 extern const std::string octaveString;
 
@@ -22,7 +23,9 @@ extern const std::string octaveString;
 // the pad-event path (the column list never changes after construction).
 class ChordSelector : public GfxObject {
 public:
-    explicit ChordSelector(MidiEngine& engine);
+    // Auditions join the tracker's account of sounding notes, the one the pads use (the
+    // remapper's); engine and tracker must outlive the selector.
+    ChordSelector(MidiEngine& engine, NoteTracker& tracker);
     ~ChordSelector() override;
 
     void initialize();
@@ -69,6 +72,7 @@ protected:
 
 private:
     MidiEngine& _midiEngine;
+    NoteTracker& _noteTracker;
     unsigned int _columnIndex;
     std::vector<std::unique_ptr<ChordColumn>> _columns;
     unsigned int _octave;

@@ -20,7 +20,7 @@ namespace {
 class ChordColumnTest : public testing::Test {
 protected:
     ChordColumnTest()
-        : column(recorder.engine())
+        : column(recorder.engine(), recorder.tracker())
     {
         resetKeyState();
     }
@@ -195,7 +195,7 @@ TEST_F(ChordColumnTest, auditionNotesFollowKeyModeAndRow)
         { { 1 }, 11, MAJOR, 7, { 83 } },
     };
     for (const Case& c : cases) {
-        ChordColumn fresh(recorder.engine());
+        ChordColumn fresh(recorder.engine(), recorder.tracker());
         Chord shape = chordOf(c.shape);
         fresh.setChords(shape);
         fresh.setOctave(4);
@@ -226,7 +226,7 @@ TEST_F(ChordColumnTest, notesAbove127FoldDownByOctaves)
 TEST_F(ChordColumnTest, destroyingAColumnEndsItsAudition)
 {
     {
-        ChordColumn other(recorder.engine());
+        ChordColumn other(recorder.engine(), recorder.tracker());
         Chord shape = chordOf({ 1, 3 });
         other.setChords(shape);
         other.selectChord(0);
@@ -234,4 +234,41 @@ TEST_F(ChordColumnTest, destroyingAColumnEndsItsAudition)
         EXPECT_EQ(recorder.take(), noteOns({ 60, 64 }));
     }
     EXPECT_EQ(recorder.take(), noteOffs({ 60, 64 }));
+}
+
+// A pad holding C E G and an audition of C E G / E G B share the account of sounding notes: each
+// release turns off only the notes the other does not hold, in either order.
+TEST_F(ChordColumnTest, auditionAndAHeldPadNeverCutEachOther)
+{
+    fill({ 1, 3, 5 });
+    const unsigned int pad = recorder.tracker().addSource();
+    struct Case {
+        unsigned int row;
+        bool padReleasedFirst;
+        std::vector<int> auditionOns, firstOffs, lastOffs;
+    };
+    const Case cases[] = {
+        { 0, false, {}, {}, { 60, 64, 67 } },
+        { 0, true, {}, {}, { 60, 64, 67 } },
+        { 2, false, { 71 }, { 71 }, { 60, 64, 67 } },
+        { 2, true, { 71 }, { 60 }, { 64, 67, 71 } },
+    };
+    for (const Case& c : cases) {
+        column.selectChord(c.row);
+        recorder.tracker().sound(pad, 0, 100, { 60, 64, 67 });
+        ASSERT_EQ(recorder.take(), noteOns({ 60, 64, 67 }));
+        column.play();
+        EXPECT_EQ(recorder.take(), noteOns(c.auditionOns)) << "row " << c.row;
+        if (c.padReleasedFirst)
+            recorder.tracker().release(pad);
+        else
+            column.stop();
+        EXPECT_EQ(recorder.take(), noteOffs(c.firstOffs)) << "row " << c.row;
+        if (c.padReleasedFirst)
+            column.stop();
+        else
+            recorder.tracker().release(pad);
+        EXPECT_EQ(recorder.take(), noteOffs(c.lastOffs)) << "row " << c.row;
+        EXPECT_TRUE(recorder.sounding().empty());
+    }
 }

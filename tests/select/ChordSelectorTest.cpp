@@ -20,7 +20,7 @@ namespace {
 class ChordSelectorTest : public testing::Test {
 protected:
     ChordSelectorTest()
-        : selector(recorder.engine())
+        : selector(recorder.engine(), recorder.tracker())
     {
         resetKeyState();
     }

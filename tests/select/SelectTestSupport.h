@@ -1,10 +1,11 @@
 #pragma once
 
 // An engine with no MIDI system behind it whose output the test records, with a running count
-// of the notes each message leaves sounding.
+// of the notes each message leaves sounding, and a note tracker on it as the pads would have.
 
 #include "midi/MidiEngine.h"
 #include "midi/MidiEvent.h"
+#include "midi/NoteTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,12 @@ public:
         setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
         _engine = std::make_unique<MidiEngine>();
         _engine->sendHook([this](const MidiEvent& event) { record(event.message()); });
+        _tracker = std::make_unique<NoteTracker>(*_engine);
     }
+    ~RecordedEngine() { _tracker.reset(); }
 
     MidiEngine& engine() { return *_engine; }
+    NoteTracker& tracker() { return *_tracker; }
     // Everything sent since the last take().
     std::vector<Bytes> take()
     {
@@ -65,6 +69,7 @@ private:
     }
 
     std::unique_ptr<MidiEngine> _engine;
+    std::unique_ptr<NoteTracker> _tracker;
     std::vector<Bytes> _sent;
     std::array<int, 128> _sounding {};
 };
