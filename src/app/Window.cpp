@@ -28,10 +28,14 @@ Window::Window()
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
     setWindowIcon(QIcon("res/pads.svg"));
     setCentralWidget(&_glWidget);
+    // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
 
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, &_glWidget, &GLWidget::animate);
@@ -104,8 +108,10 @@ void Window::keyPressEvent(QKeyEvent* event)
         if (!event->isAutoRepeat()) {
             if (control)
                 clearPad(static_cast<unsigned int>(pad));
-            else
+            else {
                 pressPad(static_cast<unsigned int>(pad));
+                _padScanCodes[pad] = event->nativeScanCode();
+            }
         }
     } else {
         switch (event->key()) {
@@ -149,13 +155,24 @@ void Window::keyPressEvent(QKeyEvent* event)
 void Window::keyReleaseEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat()) {
-        const int pad = padOfKey(event->key());
+        const int pad = padOfRelease(event);
         if (pad >= 0)
             releasePad(static_cast<unsigned int>(pad));
         else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             stopAudition();
     }
     QMainWindow::keyReleaseEvent(event);
+}
+
+// The held pad that this physical key pressed, else the pad of the key code (a pad cleared with
+// Control, or pressed without a key, is released by its key code).
+int Window::padOfRelease(const QKeyEvent* event) const
+{
+    const quint32 code = event->nativeScanCode();
+    for (unsigned int pad = 0; code != 0 && pad < _keyboardPads.size(); ++pad)
+        if (_keyboardPads.test(pad) && _padScanCodes[pad] == code)
+            return static_cast<int>(pad);
+    return padOfKey(event->key());
 }
 
 void Window::pressPad(unsigned int pad)
@@ -167,20 +184,33 @@ void Window::pressPad(unsigned int pad)
 
 void Window::releasePad(unsigned int pad)
 {
-    if (pad < _keyboardPads.size())
+    if (pad < _keyboardPads.size()) {
         _keyboardPads.reset(pad);
+        _padScanCodes[pad] = 0;
+    }
     sendPad(pad, 0x80);
 }
 
 void Window::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
-            if (_keyboardPads.test(pad))
-                releasePad(pad);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        stopAudition();
+        releaseKeyboardPads();
     QMainWindow::changeEvent(event);
+}
+
+void Window::focusOutEvent(QFocusEvent* event)
+{
+    releaseKeyboardPads();
+    QMainWindow::focusOutEvent(event);
+}
+
+void Window::releaseKeyboardPads()
+{
+    for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
+        if (_keyboardPads.test(pad))
+            releasePad(pad);
+    // A held Return's release will not come either.
+    stopAudition();
 }
 
 // On the GUI thread; the remapper takes the MIDI lock against controller pads.
@@ -211,7 +241,7 @@ void Window::setPlayMode(bool play)
 
 bool Window::selectorShown() const
 {
-    return _chordSelector && _chordSelector->_visible;
+    return _chordSelector && _chordSelector->visible();
 }
 
 void Window::selectorKeyPress(QKeyEvent* event, bool control)

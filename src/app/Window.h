@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <bitset>
 
 class PadController;
@@ -58,8 +59,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // A window that loses the keyboard never sees the release of a key held down: its pads are
-    // released then, so no chord keeps sounding behind a dialog or another window.
+    // released then, so no chord keeps sounding behind a dialog, another window (activation) or
+    // a menu (the window keeps the activation, but its focus goes to the popup).
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private slots:
     void savePadToFile();
@@ -73,6 +76,8 @@ private:
     void selectorKeyPress(QKeyEvent* event, bool control);
     // Ends a sounding audition, shown or not.
     void stopAudition();
+    int padOfRelease(const QKeyEvent* event) const;
+    void releaseKeyboardPads();
 
     GLWidget _glWidget;
     PadController* _padController;
@@ -84,6 +89,8 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
-    // Pads pressed from the keyboard and not yet released.
+    // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
+    // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
+    std::array<quint32, 16> _padScanCodes;
 };

@@ -43,15 +43,15 @@ void ChordColumn::initialize()
     _objects.clear();
 
     _title.setFontSize(5);
-    _title._emission = 1.0f;
+    _title.emission(1.0f);
     _title.translate(static_cast<float>(-(W / 2)), rowY(0) + static_cast<float>(H + 3) + 1.0f, 0);
     _objects.push_back(&_title);
 
     _cursor.width(1);
     _cursor.height(H);
     _cursor.depth(3);
-    _cursor._color = IDLE_COLOR;
-    _cursor._emission = 1.0f;
+    cursorColor(IDLE_COLOR);
+    _cursor.emission(1.0f);
     _cursor.translate(static_cast<float>(W / 2), rowY(0), 0);
     _objects.push_back(&_cursor);
 
@@ -117,7 +117,7 @@ void ChordColumn::next()
 void ChordColumn::play()
 {
     _audition.play(PadData::notesOf(_chords[_selectedIndex]), AUDITION_VELOCITY);
-    _cursor._color = PLAY_COLOR;
+    cursorColor(PLAY_COLOR);
 }
 
 void ChordColumn::stop()
@@ -125,7 +125,7 @@ void ChordColumn::stop()
     if (!_audition.sounding())
         return;
     _audition.stop();
-    _cursor._color = IDLE_COLOR;
+    cursorColor(IDLE_COLOR);
 }
 
 Chord& ChordColumn::chord(unsigned int i)
@@ -138,6 +138,11 @@ ChordItem& ChordColumn::item(unsigned int i)
 {
     assert(i < 8);
     return _items[i];
+}
+
+void ChordColumn::cursorColor(QColor color)
+{
+    _cursor.color(color);
 }
 
 void ChordColumn::drawComponent()

@@ -66,6 +66,8 @@ protected:
     void drawComponent() override;
 
 private:
+    void cursorColor(QColor color);
+
     MidiEngine& _midiEngine;
     GfxFtStringObject _title;
     GfxBoxObject _cursor;

@@ -25,15 +25,16 @@ void ChordItem::initialize()
     _text.setFontSize(5);
     _text.setText("text");
     _text.translate(1, 1, 3);
-    _text._emission = 1.0f;
+    _text.emission(1.0f);
     _text.color(16, 16, 16, 255);
 
-    MidiGuard guard(MidiLock::mutex());
-    showLook(IDLE_COLOR, 0.5f);
-    _box._color = _lookColor;
-    _box._emission = _lookEmission;
-    _box._shininess = 10.0f;
-    _box._specular = 0.0f;
+    {
+        MidiGuard guard(MidiLock::mutex());
+        showLook(IDLE_COLOR, 0.5f);
+    }
+    takeLook();
+    _box.shininess(10.0f);
+    _box.specular(0.0f);
 }
 
 void ChordItem::setText(std::string& text)
@@ -78,17 +79,29 @@ ChordItem::Look ChordItem::look() const
 
 void ChordItem::showLook(const QColor& color, float emission)
 {
+    if (_lookColor == color && _lookEmission == emission)
+        return;
     _lookColor = color;
     _lookEmission = emission;
+    markChanged();
+}
+
+void ChordItem::takeLook()
+{
+    QColor color;
+    float emission;
+    {
+        MidiGuard guard(MidiLock::mutex());
+        color = _lookColor;
+        emission = _lookEmission;
+    }
+    _box.color(color);
+    _box.emission(emission);
 }
 
 void ChordItem::drawComponent()
 {
-    {
-        MidiGuard guard(MidiLock::mutex());
-        _box._color = _lookColor;
-        _box._emission = _lookEmission;
-    }
+    takeLook();
     _text.drawObject();
     _box.drawObject();
 }

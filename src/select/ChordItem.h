@@ -50,8 +50,10 @@ protected:
     void drawComponent() override;
 
 private:
-    // With the MIDI lock held.
+    // With the MIDI lock held; asks for a frame when the look differs.
     void showLook(const QColor& color, float emission);
+    // GUI thread: the handed-over look into the box, copied under the lock, set outside it.
+    void takeLook();
 
     GfxFtStringObject _text;
     GfxBoxObject _box;

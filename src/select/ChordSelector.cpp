@@ -67,7 +67,7 @@ void ChordSelector::addChordColumn(
 {
     auto column = std::make_unique<ChordColumn>(_midiEngine, _noteTracker);
     column->setTitle(title);
-    column->_visible = false;
+    column->visible(false);
     column->setChords(base);
     column->setOctave(_octave);
     for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
@@ -81,7 +81,8 @@ void ChordSelector::addChordColumn(
     const float k = static_cast<float>(_columns.size() - 1);
     auto marker = std::make_unique<GfxBoxObject>(2.0f, 1.0f, 1.0f);
     marker->translate(static_cast<float>(ChordItem::ITEM_WIDTH) * -0.5f + 3.0f * k, 52.0f, 0.0f);
-    marker->_color = ChordItem::IDLE_COLOR;
+    QColor idle = ChordItem::IDLE_COLOR;
+    marker->color(idle);
     _columnMarkers.push_back(std::move(marker));
 }
 
@@ -90,15 +91,17 @@ void ChordSelector::selectColumn(unsigned int i)
     assert(i < _columns.size());
     ChordColumn& old = *_columns[_columnIndex];
     const unsigned int row = old.selectedIndex();
-    old._visible = false;
+    old.visible(false);
     old.stop();
-    _columnMarkers[_columnIndex]->_color = ChordItem::IDLE_COLOR;
+    QColor idle = ChordItem::IDLE_COLOR;
+    _columnMarkers[_columnIndex]->color(idle);
 
     _columnIndex = i;
     ChordColumn& current = *_columns[_columnIndex];
     current.selectChord(row);
-    current._visible = true;
-    _columnMarkers[_columnIndex]->_color = ChordItem::SELECT_COLOR;
+    current.visible(true);
+    QColor white = ChordItem::SELECT_COLOR;
+    _columnMarkers[_columnIndex]->color(white);
 }
 
 void ChordSelector::prevColumn()
@@ -178,18 +181,20 @@ void ChordSelector::next()
 
 void ChordSelector::show()
 {
-    _visible = true;
+    visible(true);
     _slide.target = 0.0f;
+    markChanged();
 }
 
 void ChordSelector::hide()
 {
     _slide.target = _hiddenOffset;
+    markChanged();
 }
 
 bool ChordSelector::sliding() const
 {
-    return _visible && _slide.current != _slide.target;
+    return visible() && _slide.current != _slide.target;
 }
 
 void ChordSelector::translate(float x, float y, float z)
@@ -210,7 +215,7 @@ void ChordSelector::drawComponent()
     // Geometric steps never quite arrive; a hundredth of a unit is far below a pixel.
     if (std::fabs(_slide.target - _slide.current) < 0.01f)
         _slide.current = _slide.target;
-    _position[0] = _baseX + _slide.current;
-    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && _visible)
-        _visible = false;
+    GfxObject::translate(_baseX + _slide.current, position()[1], position()[2]);
+    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && visible())
+        visible(false);
 }

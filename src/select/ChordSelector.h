@@ -58,6 +58,7 @@ public:
     void hide();
     // Still moving towards where show() or hide() sent it.
     bool sliding() const;
+    bool animating() const override { return sliding(); }
     const Interpolator& slide() const { return _slide; }
 
     // Keeps x as the place the slide starts from.

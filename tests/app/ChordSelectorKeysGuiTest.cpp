@@ -8,6 +8,7 @@
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
+#include "midi/MidiLock.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
 #include "pad/midi/MidiRemapper.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,7 +96,7 @@ protected:
     // Processes events until the slide-out has ended, bounded.
     bool slideEnds()
     {
-        return apptest::waitUntil([&] { return !selector._visible; }, 10000);
+        return apptest::waitUntil([&] { return !selector.visible(); }, 10000);
     }
 
     std::vector<Bytes> sent;
@@ -103,6 +105,27 @@ protected:
     ChordSelector selector;
     Window window;
 };
+
+// The window as the X server shows it once the scene is at rest: nothing left to draw and two
+// ticks gone by without a frame.
+QImage grabAtRest(Window& window)
+{
+    GLWidget& view = window.glWidget();
+    unsigned long frames = view.frameCount();
+    unsigned long ticks = view.tickCount();
+    const bool rest = apptest::waitUntil(
+        [&] {
+            if (view.needsFrame() || view.frameCount() != frames) {
+                frames = view.frameCount();
+                ticks = view.tickCount();
+                return false;
+            }
+            return view.tickCount() >= ticks + 2;
+        },
+        10000);
+    EXPECT_TRUE(rest) << "the scene never came to rest";
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
 
 } // namespace
 
@@ -148,13 +171,13 @@ TEST_F(SelectorWindow, returnAuditionsFromItsPressToItsRelease)
     for (int key : { Qt::Key_Return, Qt::Key_Enter }) {
         press({ key });
         EXPECT_EQ(take(), ons) << key;
-        EXPECT_EQ(selector.currentColumn()->cursor()._color, ChordColumn::PLAY_COLOR);
+        EXPECT_EQ(selector.currentColumn()->cursor().color(), ChordColumn::PLAY_COLOR);
         press({ key, Qt::NoModifier, true });
         release({ key, Qt::NoModifier, true });
         EXPECT_TRUE(take().empty()) << key << ": auto-repeat neither plays again nor stops";
         release({ key });
         EXPECT_EQ(take(), offs) << key;
-        EXPECT_EQ(selector.currentColumn()->cursor()._color, ChordColumn::IDLE_COLOR);
+        EXPECT_EQ(selector.currentColumn()->cursor().color(), ChordColumn::IDLE_COLOR);
     }
     // Control with Shift fails the Control test: an audition.
     press({ Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier });
@@ -201,10 +224,7 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
 
     // On screen: the glyph pixels (darker than the pad) of each pad's label area, about the same
     // for the same label.
-    const unsigned long frames = window.glWidget().frameCount();
-    ASSERT_TRUE(
-        apptest::waitUntil([&] { return window.glWidget().frameCount() >= frames + 2; }, 3000));
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QImage shot = grabAtRest(window);
     GLWidget& view = window.glWidget();
     const auto ink = [&](unsigned int pad) {
         const float x0 = 25.0f * static_cast<float>(pad % 4) - 47.5f;
@@ -266,7 +286,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
     ASSERT_TRUE(apptest::showExposed(window));
     press({ Qt::Key_Space });
     ASSERT_TRUE(KeyState::INSTANCE()->playMode());
-    ASSERT_TRUE(selector._visible);
+    ASSERT_TRUE(selector.visible());
     press(DOWN);
     EXPECT_EQ(selected(), "Triad II") << "sliding out, still browsing";
     press({ Qt::Key_Return });
@@ -293,7 +313,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
 
     press({ Qt::Key_Space });
     EXPECT_FALSE(KeyState::INSTANCE()->playMode());
-    EXPECT_TRUE(selector._visible);
+    EXPECT_TRUE(selector.visible());
     press(DOWN);
     EXPECT_EQ(selected(), "Triad III");
     EXPECT_TRUE(pads.remapper().noteTracker().silent());
@@ -307,11 +327,7 @@ TEST_F(SelectorWindow, columnOnScreenInEditModeAndGoneAfterTheSlide)
     press(DOWN);
     press({ Qt::Key_Return });
     GLWidget& view = window.glWidget();
-    const auto grab = [&] {
-        const unsigned long frames = view.frameCount();
-        EXPECT_TRUE(apptest::waitUntil([&] { return view.frameCount() >= frames + 2; }, 3000));
-        return window.screen()->grabWindow(window.winId()).toImage();
-    };
+    const auto grab = [&] { return grabAtRest(window); };
     const auto at = [&](const QImage& shot, float x, float y, float z) {
         return shot.pixelColor(
             view.mapTo(&window, apptest::scenePixel(view.width(), view.height(), x, y, z)));
@@ -340,4 +356,56 @@ TEST_F(SelectorWindow, columnOnScreenInEditModeAndGoneAfterTheSlide)
     for (unsigned int r = 0; r < 8; ++r)
         EXPECT_EQ(at(shot, 80, rowPoint(r), 3), QColor(0, 0, 0)) << r;
     EXPECT_EQ(at(shot, 90.5f, ChordColumn::rowY(1) + 5, 3), QColor(0, 0, 0));
+}
+
+// Frames follow the selector: none at rest, a frame for a suggestion lit or put out on another
+// thread (as the suggestor does on the MIDI path), one a tick while it slides, none once hidden.
+TEST_F(SelectorWindow, framesAreDrawnOnlyWhileTheSelectorChangesOrSlides)
+{
+    ASSERT_TRUE(apptest::showExposed(window));
+    GLWidget& view = window.glWidget();
+    const auto at = [&](const QImage& shot, unsigned int row) {
+        return shot.pixelColor(view.mapTo(&window,
+            apptest::scenePixel(view.width(), view.height(), 87, ChordColumn::rowY(row) + 8, 3)));
+    };
+    const auto ticksGoBy = [&](unsigned long n) {
+        const unsigned long start = view.tickCount();
+        return apptest::waitUntil([&] { return view.tickCount() >= start + n; }, 5000);
+    };
+    const auto suggestFromAnotherThread = [&](float strength) {
+        std::thread midi([&] {
+            MidiGuard guard(MidiLock::mutex());
+            selector.currentColumn()->item(3).suggest(strength);
+        });
+        midi.join();
+    };
+
+    grabAtRest(window);
+    unsigned long frames = view.frameCount();
+    ASSERT_TRUE(ticksGoBy(5));
+    EXPECT_EQ(view.frameCount(), frames) << "frames drawn at rest";
+
+    suggestFromAnotherThread(1.0f);
+    EXPECT_TRUE(apptest::waitUntil([&] { return view.frameCount() > frames; }, 3000));
+    QImage shot = grabAtRest(window);
+    EXPECT_GT(at(shot, 3).green(), at(shot, 3).red() + 60) << at(shot, 3).name().toStdString();
+    EXPECT_LE(view.frameCount() - frames, 2u) << "a suggestion costs a frame or two";
+
+    frames = view.frameCount();
+    suggestFromAnotherThread(0.0f);
+    shot = grabAtRest(window);
+    EXPECT_TRUE(apptest::isGrey(at(shot, 3), 60, 225)) << at(shot, 3).name().toStdString();
+    EXPECT_GE(view.frameCount() - frames, 1u);
+    EXPECT_LE(view.frameCount() - frames, 2u);
+
+    frames = view.frameCount();
+    press({ Qt::Key_Space });
+    shot = grabAtRest(window);
+    EXPECT_FALSE(selector.visible());
+    EXPECT_GE(view.frameCount() - frames, 11u) << "the slide-out's frames";
+    EXPECT_LE(view.frameCount() - frames, 14u);
+    EXPECT_EQ(at(shot, 3), QColor(0, 0, 0));
+    frames = view.frameCount();
+    ASSERT_TRUE(ticksGoBy(5));
+    EXPECT_EQ(view.frameCount(), frames) << "a hidden selector costs no frames";
 }

@@ -108,11 +108,11 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
     };
     const auto slideOut = [&] {
         key(true, Qt::Key_Space)();
-        EXPECT_TRUE(apptest::waitUntil([&] { return !selector._visible; }, 10000));
+        EXPECT_TRUE(apptest::waitUntil([&] { return !selector.visible(); }, 10000));
     };
     const auto editMode = [&] {
         key(true, Qt::Key_Space)();
-        EXPECT_TRUE(selector._visible);
+        EXPECT_TRUE(selector.visible());
     };
     struct Step {
         const char* name;

@@ -177,7 +177,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         playModeAfter = KeyState::INSTANCE()->playMode();
         keyAfter = KeyState::INSTANCE()->key();
         if (ChordSelector* selector = window->chordSelector())
-            if (selector->_visible && selector->slide().target == 0.0f)
+            if (selector->visible() && selector->slide().target == 0.0f)
                 shownChord = selector->currentColumn()->title() + " "
                     + selector->currentChord()->label() + ", " + selector->octaveText().text();
         title = window->windowTitle();

@@ -49,16 +49,16 @@ TEST_F(ChordColumnTest, partsStandWhereTheLayoutPutsThem)
     const float rows[8] = { 40.5f, 27.5f, 14.5f, 1.5f, -11.5f, -24.5f, -37.5f, -50.5f };
     for (unsigned int i = 0; i < 8; ++i) {
         EXPECT_EQ(ChordColumn::rowY(i), rows[i]) << i;
-        EXPECT_EQ(column.item(i)._position[0], -10.0f) << i;
-        EXPECT_EQ(column.item(i)._position[1], rows[i]) << i;
+        EXPECT_EQ(column.item(i).position()[0], -10.0f) << i;
+        EXPECT_EQ(column.item(i).position()[1], rows[i]) << i;
     }
     const GfxBoxObject& cursor = column.cursor();
-    EXPECT_EQ(cursor._width, 1.0f);
-    EXPECT_EQ(cursor._height, 10.0f);
-    EXPECT_EQ(cursor._depth, 3.0f);
-    EXPECT_EQ(cursor._position[0], 10.0f);
-    EXPECT_EQ(cursor._position[1], 40.5f);
-    EXPECT_EQ(cursor._color, ChordColumn::IDLE_COLOR);
+    EXPECT_EQ(cursor.width(), 1.0f);
+    EXPECT_EQ(cursor.height(), 10.0f);
+    EXPECT_EQ(cursor.depth(), 3.0f);
+    EXPECT_EQ(cursor.position()[0], 10.0f);
+    EXPECT_EQ(cursor.position()[1], 40.5f);
+    EXPECT_EQ(cursor.color(), ChordColumn::IDLE_COLOR);
 }
 
 TEST_F(ChordColumnTest, shapeMovesUpOneDegreeARowAndTheLastRowRepeatsTheFirstAnOctaveUp)
@@ -97,7 +97,7 @@ TEST_F(ChordColumnTest, rowsWrapAndTheCursorFollows)
     for (const Move& m : moves) {
         m.apply();
         EXPECT_EQ(column.selectedIndex(), m.row) << m.name;
-        EXPECT_EQ(column.cursor()._position[1], ChordColumn::rowY(m.row)) << m.name;
+        EXPECT_EQ(column.cursor().position()[1], ChordColumn::rowY(m.row)) << m.name;
         for (unsigned int r = 0; r < 8; ++r)
             EXPECT_EQ(column.item(r).look().selected, r == m.row) << m.name << ", row " << r;
     }
@@ -133,14 +133,14 @@ TEST_F(ChordColumnTest, auditionTurnsOffExactlyWhatItSent)
         column.play();
         EXPECT_EQ(recorder.take(), noteOns(ceg)) << c.name;
         EXPECT_TRUE(column.playing());
-        EXPECT_EQ(column.cursor()._color, ChordColumn::PLAY_COLOR) << c.name;
+        EXPECT_EQ(column.cursor().color(), ChordColumn::PLAY_COLOR) << c.name;
         c.between();
         EXPECT_EQ(recorder.take(), c.sentBetween) << c.name;
         column.stop();
         EXPECT_EQ(recorder.take(), noteOffs(ceg)) << c.name;
         EXPECT_TRUE(recorder.sounding().empty()) << c.name;
         EXPECT_FALSE(column.playing());
-        EXPECT_EQ(column.cursor()._color, ChordColumn::IDLE_COLOR) << c.name;
+        EXPECT_EQ(column.cursor().color(), ChordColumn::IDLE_COLOR) << c.name;
         column.stop();
         EXPECT_TRUE(recorder.take().empty()) << c.name << ": a second stop";
     }
@@ -152,7 +152,7 @@ TEST_F(ChordColumnTest, stopWithoutPlaySendsNothingAndSelectingEndsTheAudition)
     column.selectChord(3);
     column.stop();
     EXPECT_TRUE(recorder.take().empty());
-    EXPECT_EQ(column.cursor()._color, ChordColumn::IDLE_COLOR);
+    EXPECT_EQ(column.cursor().color(), ChordColumn::IDLE_COLOR);
 
     column.play();
     EXPECT_EQ(recorder.take(), noteOns({ 65, 72 }));
@@ -161,8 +161,8 @@ TEST_F(ChordColumnTest, stopWithoutPlaySendsNothingAndSelectingEndsTheAudition)
     EXPECT_EQ(column.selectedIndex(), 3u);
     EXPECT_TRUE(column.item(3).look().selected);
     EXPECT_EQ(column.item(3).look().color, ChordItem::SELECT_COLOR);
-    EXPECT_EQ(column.cursor()._position[1], ChordColumn::rowY(3));
-    EXPECT_EQ(column.cursor()._color, ChordColumn::IDLE_COLOR);
+    EXPECT_EQ(column.cursor().position()[1], ChordColumn::rowY(3));
+    EXPECT_EQ(column.cursor().color(), ChordColumn::IDLE_COLOR);
 
     column.play();
     recorder.take();

@@ -148,15 +148,15 @@ TEST_F(ChordSelectorGuiTest, slidesOutThenStopsBeingDrawnAndSlidesBackIn)
     ASSERT_GT(shownPixels, 1000);
 
     selector.hide();
-    float lastX = selector._position[0];
+    float lastX = selector.position()[0];
     int frames = 0;
-    while (selector._visible && frames < 100) {
+    while (selector.visible() && frames < 100) {
         frame();
         ++frames;
-        EXPECT_GT(selector._position[0], lastX) << "frame " << frames;
-        lastX = selector._position[0];
+        EXPECT_GT(selector.position()[0], lastX) << "frame " << frames;
+        lastX = selector.position()[0];
     }
-    EXPECT_FALSE(selector._visible);
+    EXPECT_FALSE(selector.visible());
     EXPECT_GE(frames, 5) << "the slide takes a few frames";
     EXPECT_LE(frames, 20);
     EXPECT_GT(lastX, 129.0f);
@@ -170,7 +170,7 @@ TEST_F(ChordSelectorGuiTest, slidesOutThenStopsBeingDrawnAndSlidesBackIn)
         ++frames;
     }
     EXPECT_FALSE(selector.sliding());
-    EXPECT_EQ(selector._position[0], 80.0f);
+    EXPECT_EQ(selector.position()[0], 80.0f);
     frame();
     EXPECT_EQ(litPixels(), shownPixels);
     EXPECT_TRUE(white(at(rowPoint(0)))) << name(at(rowPoint(0)));
@@ -182,21 +182,21 @@ TEST_F(ChordSelectorGuiTest, showBeforeTheSlideEndsKeepsItDrawnAndSlidesItBack)
     frame();
     // A frame draws where the one before it moved the selector (here 15 units right: the view
     // ends 26 units right of the column).
-    const float outX = selector._position[0];
+    const float outX = selector.position()[0];
     EXPECT_EQ(outX, 95.0f);
     frame();
     EXPECT_TRUE(white(at(rowPoint(0, outX - 80.0f)))) << "row 0 moved with the selector";
     EXPECT_EQ(at(rowPoint(0, -12.0f)), QColor(0, 0, 0)) << "and left its place";
     selector.show();
-    float lastX = selector._position[0];
+    float lastX = selector.position()[0];
     int frames = 0;
     while (selector.sliding() && frames < 200) {
         frame();
-        EXPECT_TRUE(selector._visible) << "frame " << frames;
-        EXPECT_LT(selector._position[0], lastX) << "frame " << frames;
-        lastX = selector._position[0];
+        EXPECT_TRUE(selector.visible()) << "frame " << frames;
+        EXPECT_LT(selector.position()[0], lastX) << "frame " << frames;
+        lastX = selector.position()[0];
         ++frames;
     }
-    EXPECT_EQ(selector._position[0], 80.0f);
+    EXPECT_EQ(selector.position()[0], 80.0f);
     EXPECT_TRUE(white(at(rowPoint(0))));
 }

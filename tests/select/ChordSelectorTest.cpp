@@ -59,12 +59,12 @@ TEST_F(ChordSelectorTest, startsOnTriadRowZeroInOctaveFour)
     EXPECT_EQ(selectedLabel(), "I");
     EXPECT_EQ(selector.octaveText().text(), "Octave: 4");
     for (unsigned int c = 0; c < 7; ++c) {
-        EXPECT_EQ(selector.getColumn(c)->_visible, c == 4) << c;
+        EXPECT_EQ(selector.getColumn(c)->visible(), c == 4) << c;
         EXPECT_EQ(
-            selector.marker(c)._color, c == 4 ? ChordItem::SELECT_COLOR : ChordItem::IDLE_COLOR)
+            selector.marker(c).color(), c == 4 ? ChordItem::SELECT_COLOR : ChordItem::IDLE_COLOR)
             << c;
-        EXPECT_EQ(selector.marker(c)._position[0], -10.0f + 3.0f * static_cast<float>(c)) << c;
-        EXPECT_EQ(selector.marker(c)._position[1], 52.0f) << c;
+        EXPECT_EQ(selector.marker(c).position()[0], -10.0f + 3.0f * static_cast<float>(c)) << c;
+        EXPECT_EQ(selector.marker(c).position()[1], 52.0f) << c;
     }
     EXPECT_EQ(selector.currentColumn()->item(0).look().color, ChordItem::SELECT_COLOR);
     selector.play();
@@ -105,8 +105,8 @@ TEST_F(ChordSelectorTest, browsingWrapsAndAColumnSwitchKeepsTheRow)
         EXPECT_EQ(selector.currentColumn()->selectedIndex(), m.row) << m.name;
         EXPECT_EQ(selectedLabel(), m.label) << m.name;
         for (unsigned int c = 0; c < 7; ++c) {
-            EXPECT_EQ(selector.getColumn(c)->_visible, c == m.column) << m.name;
-            EXPECT_EQ(selector.marker(c)._color == ChordItem::SELECT_COLOR, c == m.column)
+            EXPECT_EQ(selector.getColumn(c)->visible(), c == m.column) << m.name;
+            EXPECT_EQ(selector.marker(c).color() == ChordItem::SELECT_COLOR, c == m.column)
                 << m.name;
         }
     }
@@ -127,7 +127,7 @@ TEST_F(ChordSelectorTest, columnSwitchEndsASoundingAudition)
             notes.push_back(b[1]);
         EXPECT_EQ(recorder.take(), noteOffs(notes));
         EXPECT_FALSE(before->playing());
-        EXPECT_EQ(before->cursor()._color, ChordColumn::IDLE_COLOR);
+        EXPECT_EQ(before->cursor().color(), ChordColumn::IDLE_COLOR);
         EXPECT_TRUE(recorder.sounding().empty());
     }
 }
@@ -172,7 +172,7 @@ TEST_F(ChordSelectorTest, hidingLeavesAnAuditionToItsStop)
     selector.hide();
     EXPECT_TRUE(recorder.take().empty());
     EXPECT_TRUE(selector.currentColumn()->playing());
-    EXPECT_TRUE(selector._visible);
+    EXPECT_TRUE(selector.visible());
     selector.stop();
     EXPECT_EQ(recorder.take(), noteOffs({ 60, 64, 67 }));
 }
