@@ -6,6 +6,7 @@
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
 #include "util/ResourceLocator.h"
+#include "select/ChordSelector.h"
 
 #include <QApplication>
 #include <QColor>
@@ -64,6 +65,10 @@ int Startup::run()
     keyState->addListener(&padController);
 
     showMessage(_splash, "Initializing ChordSelector");
+    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    chordSelector.translate(80.0f, 0.0f, 0.0f);
+    window.glWidget().addGfxObject(&chordSelector);
+    window.chordSelector(&chordSelector);
 
     showMessage(_splash, "Initializing Labels");
     KeyStateLabel keyLabel;
