@@ -5,9 +5,12 @@
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
+#include "util/ResourceLocator.h"
+#include "select/ChordSelector.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QTimer>
 
 #include <GL/freeglut.h>
 
@@ -17,7 +20,7 @@
 Startup::Startup(int& argc, char** argv)
     : _argc(argc)
     , _argv(argv)
-    , _pixmap("res/pallomex.png")
+    , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
     _splash.show();
@@ -43,6 +46,10 @@ int Startup::run()
     showMessage(_splash, "Initializing MIDI Engine");
     MidiEngine engine;
     engine.initialize();
+    // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
+    QTimer midiStatus;
+    QObject::connect(&midiStatus, &QTimer::timeout, [&engine] { engine.reportStatus(); });
+    midiStatus.start(200);
 
     showMessage(_splash, "Initializing UI");
     Window window;
@@ -58,6 +65,10 @@ int Startup::run()
     keyState->addListener(&padController);
 
     showMessage(_splash, "Initializing ChordSelector");
+    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    chordSelector.translate(80.0f, 0.0f, 0.0f);
+    window.glWidget().addGfxObject(&chordSelector);
+    window.chordSelector(&chordSelector);
 
     showMessage(_splash, "Initializing Labels");
     KeyStateLabel keyLabel;
@@ -74,7 +85,9 @@ int Startup::run()
     window.show();
     _splash.finish(&window);
 
-    const int code = QApplication::exec();
+    // finish() turns the event loop until the window shows: a Quit typed then came before exec()
+    // and would be lost, leaving a program without a window.
+    const int code = window.isVisible() ? QApplication::exec() : 0;
 
     // No MIDI callback may reach the remapper or the pad grid once they start to go.
     engine.closeInput();

@@ -6,6 +6,8 @@
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "util/ResourceLocator.h"
+#include "select/ChordSelector.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -30,7 +32,7 @@ Window::Window()
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
-    setWindowIcon(QIcon("res/pads.svg"));
+    setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
     // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
     setFocusPolicy(Qt::StrongFocus);
@@ -144,6 +146,7 @@ void Window::keyPressEvent(QKeyEvent* event)
                 _padController->clearAll();
             break;
         default:
+            selectorKeyPress(event, control);
             break;
         }
     }
@@ -156,6 +159,8 @@ void Window::keyReleaseEvent(QKeyEvent* event)
         const int pad = padOfRelease(event);
         if (pad >= 0)
             releasePad(static_cast<unsigned int>(pad));
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            stopAudition();
     }
     QMainWindow::keyReleaseEvent(event);
 }
@@ -205,6 +210,8 @@ void Window::releaseKeyboardPads()
     for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad))
             releasePad(pad);
+    // A held Return's release will not come either.
+    stopAudition();
 }
 
 // On the GUI thread; the remapper takes the MIDI lock against controller pads.
@@ -224,8 +231,78 @@ void Window::clearPad(unsigned int pad)
 
 void Window::setPlayMode(bool play)
 {
-    // The chord selector and then the box plot follow the switch here once start-up builds them.
+    if (_chordSelector) {
+        if (play)
+            _chordSelector->hide();
+        else
+            _chordSelector->show();
+    }
     KeyState::INSTANCE()->playMode(play);
+}
+
+bool Window::selectorShown() const
+{
+    return _chordSelector && _chordSelector->visible();
+}
+
+void Window::selectorKeyPress(QKeyEvent* event, bool control)
+{
+    if (!selectorShown())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        _chordSelector->prev();
+        break;
+    case Qt::Key_Down:
+        _chordSelector->next();
+        break;
+    case Qt::Key_Left:
+        _chordSelector->prevColumn();
+        break;
+    case Qt::Key_Right:
+        _chordSelector->nextColumn();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (control)
+            handleAddChord();
+        else if (!event->isAutoRepeat())
+            _chordSelector->play();
+        break;
+    case Qt::Key_Insert:
+        dumpChordColumn();
+        break;
+    case Qt::Key_Comma:
+        _chordSelector->decOctave();
+        break;
+    case Qt::Key_Period:
+        _chordSelector->incOctave();
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::stopAudition()
+{
+    if (_chordSelector)
+        _chordSelector->stop();
+}
+
+void Window::handleAddChord()
+{
+    Chord* chord = _chordSelector->currentChord();
+    if (_padController && chord)
+        _padController->addChord(*chord);
+}
+
+void Window::dumpChordColumn()
+{
+    ChordColumn* column = _chordSelector->currentColumn();
+    if (!_padController || !column)
+        return;
+    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i)
+        _padController->addChord(column->chord(i));
 }
 
 void Window::savePadToFile()

@@ -33,6 +33,7 @@ public:
     void padController(PadController* controller) { _padController = controller; }
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
+    void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
@@ -42,6 +43,10 @@ public:
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // The selector's chord, or its whole column, onto the first empty pads; only while the
+    // selector is shown.
+    void handleAddChord();
+    void dumpChordColumn();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -66,6 +71,11 @@ private slots:
 private:
     void createMenus();
     void sendPad(unsigned int pad, int status);
+    // The selector is there and drawn (also while it slides out).
+    bool selectorShown() const;
+    void selectorKeyPress(QKeyEvent* event, bool control);
+    // Ends a sounding audition, shown or not.
+    void stopAudition();
     int padOfRelease(const QKeyEvent* event) const;
     void releaseKeyboardPads();
 

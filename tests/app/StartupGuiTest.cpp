@@ -9,6 +9,7 @@
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +105,8 @@ struct Snapshot {
     int key;
     std::size_t sceneObjects;
     bool padController;
-    bool keyLabelSecond;
+    bool selectorSecond;
+    bool keyLabelThird;
     int messageWhite;
 };
 
@@ -141,8 +143,11 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         s.key = KeyState::INSTANCE()->key();
         s.sceneObjects = window ? window->glWidget().gfxObjects().size() : 0;
         s.padController = window && window->padController() != nullptr;
-        s.keyLabelSecond = s.sceneObjects > 1
-            && dynamic_cast<KeyStateLabel*>(window->glWidget().gfxObjects()[1]) != nullptr;
+        s.selectorSecond = s.sceneObjects > 1
+            && dynamic_cast<ChordSelector*>(window->glWidget().gfxObjects()[1]) != nullptr
+            && window->chordSelector() == window->glWidget().gfxObjects()[1];
+        s.keyLabelThird = s.sceneObjects > 2
+            && dynamic_cast<KeyStateLabel*>(window->glWidget().gfxObjects()[2]) != nullptr;
         s.messageWhite = -1;
         seen.push_back(s);
     });
@@ -157,6 +162,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     look.start(0);
 
     bool closingSeen = false;
+    std::string shownChord;
     bool playModeAfter = true;
     int keyAfter = -1;
     QString title;
@@ -170,6 +176,10 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         closingSeen = true;
         playModeAfter = KeyState::INSTANCE()->playMode();
         keyAfter = KeyState::INSTANCE()->key();
+        if (ChordSelector* selector = window->chordSelector())
+            if (selector->visible() && selector->slide().target == 0.0f)
+                shownChord = selector->currentColumn()->title() + " "
+                    + selector->currentChord()->label() + ", " + selector->octaveText().text();
         title = window->windowTitle();
         for (QAction* entry : window->menuBar()->actions()[0]->menu()->actions())
             menuEntries << (entry->isSeparator() ? QString("-") : entry->text());
@@ -190,18 +200,18 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         bool glut, engineSpoke, window;
         int key;
         std::size_t sceneObjects;
-        bool padController, keyLabelSecond;
+        bool padController, selectorSecond, keyLabelThird;
     };
     const Stage stages[] = {
-        { "Initializing GLUT", false, false, false, 7, 0, false, false },
-        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false },
-        { "Initializing UI", true, true, false, 7, 0, false, false },
-        { "Initializing UI Components", true, true, true, 7, 0, false, false },
-        { "Initializing PadController", true, true, true, 0, 0, false, false },
-        { "Initializing ChordSelector", true, true, true, 0, 1, true, false },
-        { "Initializing Labels", true, true, true, 0, 1, true, false },
-        { "Initializing Statistics", true, true, true, 0, 2, true, true },
-        { "Initializing ChordSuggestor", true, true, true, 0, 2, true, true },
+        { "Initializing GLUT", false, false, false, 7, 0, false, false, false },
+        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false, false },
+        { "Initializing UI", true, true, false, 7, 0, false, false, false },
+        { "Initializing UI Components", true, true, true, 7, 0, false, false, false },
+        { "Initializing PadController", true, true, true, 0, 0, false, false, false },
+        { "Initializing ChordSelector", true, true, true, 0, 1, true, false, false },
+        { "Initializing Labels", true, true, true, 0, 2, true, true, false },
+        { "Initializing Statistics", true, true, true, 0, 3, true, true, true },
+        { "Initializing ChordSuggestor", true, true, true, 0, 3, true, true, true },
     };
     ASSERT_EQ(seen.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -217,7 +227,8 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         EXPECT_EQ(s.key, e.key) << e.message;
         EXPECT_EQ(s.sceneObjects, e.sceneObjects) << e.message;
         EXPECT_EQ(s.padController, e.padController) << e.message;
-        EXPECT_EQ(s.keyLabelSecond, e.keyLabelSecond) << e.message;
+        EXPECT_EQ(s.selectorSecond, e.selectorSecond) << e.message;
+        EXPECT_EQ(s.keyLabelThird, e.keyLabelThird) << e.message;
         EXPECT_GT(s.messageWhite, pixmapWhite + 40)
             << e.message << ": no white text at the bottom left";
         if (i > 0) {
@@ -228,6 +239,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     ASSERT_TRUE(closingSeen) << "the window never showed with the splash closed on it";
     EXPECT_FALSE(playModeAfter) << "start-up ends in edit mode";
     EXPECT_EQ(keyAfter, 0);
+    EXPECT_EQ(shownChord, "Triad I, Octave: 4") << "the chord selector is shown after start-up";
     EXPECT_EQ(title, QString("Chord Pallomex"));
     EXPECT_EQ(menuEntries, QStringList({ "&Open...", "&Save...", "-", "&Quit..." }));
 }

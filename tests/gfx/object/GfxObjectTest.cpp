@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -21,9 +22,9 @@ void expectTriple(const float* actual, float x, float y, float z)
 
 void expectExtents(const GfxBoxObject& box, float w, float h, float d)
 {
-    EXPECT_EQ(box._width, w);
-    EXPECT_EQ(box._height, h);
-    EXPECT_EQ(box._depth, d);
+    EXPECT_EQ(box.width(), w);
+    EXPECT_EQ(box.height(), h);
+    EXPECT_EQ(box.depth(), d);
 }
 
 } // namespace
@@ -31,13 +32,13 @@ void expectExtents(const GfxBoxObject& box, float w, float h, float d)
 TEST(GfxObjectTest, defaults)
 {
     GfxBoxObject box(0, 0, 0);
-    EXPECT_TRUE(box._visible);
-    expectTriple(box._position, 0, 0, 0);
-    expectTriple(box._rotation, 0, 0, 0);
-    EXPECT_EQ(box._color, QColor(255, 255, 255, 255));
-    EXPECT_EQ(box._emission, 0.0f);
-    EXPECT_EQ(box._shininess, 10.0f);
-    EXPECT_EQ(box._specular, 0.5f);
+    EXPECT_TRUE(box.visible());
+    expectTriple(box.position(), 0, 0, 0);
+    expectTriple(box.rotation(), 0, 0, 0);
+    EXPECT_EQ(box.color(), QColor(255, 255, 255, 255));
+    EXPECT_EQ(box.emission(), 0.0f);
+    EXPECT_EQ(box.shininess(), 10.0f);
+    EXPECT_EQ(box.specular(), 0.5f);
     expectExtents(box, 0, 0, 0);
 }
 
@@ -46,15 +47,15 @@ TEST(GfxObjectTest, translateRotateAndColourReplaceRatherThanAccumulate)
     GfxBoxObject box(1, 1, 1);
     box.translate(1, 2, 3);
     box.translate(4, 5, 6);
-    expectTriple(box._position, 4, 5, 6);
+    expectTriple(box.position(), 4, 5, 6);
     box.rotate(10, 20, 30);
     box.rotate(-1, 0, 2);
-    expectTriple(box._rotation, -1, 0, 2);
+    expectTriple(box.rotation(), -1, 0, 2);
     QColor red(255, 0, 0, 128);
     box.color(red);
-    EXPECT_EQ(box._color, red);
+    EXPECT_EQ(box.color(), red);
     box.color(1, 2, 3, 4);
-    EXPECT_EQ(box._color, QColor(1, 2, 3, 4));
+    EXPECT_EQ(box.color(), QColor(1, 2, 3, 4));
 }
 
 TEST(GfxBoxObjectTest, settersTakePositiveExtents)
@@ -90,7 +91,7 @@ TEST(GfxFtStringObjectTest, startsWithTextSizeTenAndDepthOne)
     EXPECT_EQ(empty.width(), 0.0f);
     EXPECT_EQ(empty.height(), 0.0f);
     EXPECT_GT(withText.width(), 0.0f);
-    EXPECT_EQ(withText._color, QColor(255, 255, 255, 255));
+    EXPECT_EQ(withText.color(), QColor(255, 255, 255, 255));
 }
 
 // Whole units of the font's own bounding box, truncated toward zero; larger faces measure more.
@@ -121,4 +122,116 @@ TEST(GfxFtStringObjectTest, measuresWholeUnitsOfTheBoundingBox)
         EXPECT_GT(object.width(), small) << c.text;
     }
     EXPECT_TRUE(sawFraction);
+}
+
+namespace {
+
+// drawObject() of a hidden object clears changed() and makes no OpenGL call, so no context is
+// needed to bring an object to rest here.
+template <typename T> void drawHidden(T& object)
+{
+    object.visible(false);
+    object.drawObject();
+}
+
+} // namespace
+
+// A change of look raises changed(), the same value does not: a tick that finds no object changed
+// draws nothing, so a setter that forgot the flag would leave the screen stale, and one that
+// raised it for nothing would draw at rest.
+TEST(GfxObjectTest, settersRaiseChangedOnlyWhenTheLookChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GfxBoxObject&)> change;
+        bool raises;
+    };
+    const Case cases[] = {
+        { "same position", [](GfxBoxObject& b) { b.translate(1, 2, 3); }, false },
+        { "new position", [](GfxBoxObject& b) { b.translate(1, 2, 4); }, true },
+        { "same rotation", [](GfxBoxObject& b) { b.rotate(4, 5, 6); }, false },
+        { "new rotation", [](GfxBoxObject& b) { b.rotate(4, 5.5f, 6); }, true },
+        { "same colour", [](GfxBoxObject& b) { b.color(10, 20, 30, 255); }, false },
+        { "new colour",
+            [](GfxBoxObject& b) {
+                QColor c(10, 20, 31, 255);
+                b.color(c);
+            },
+            true },
+        { "new alpha", [](GfxBoxObject& b) { b.color(10, 20, 30, 254); }, true },
+        { "still hidden", [](GfxBoxObject& b) { b.visible(false); }, false },
+        { "shown", [](GfxBoxObject& b) { b.visible(true); }, true },
+        { "same emission", [](GfxBoxObject& b) { b.emission(0.5f); }, false },
+        { "new emission", [](GfxBoxObject& b) { b.emission(1.0f); }, true },
+        { "same shininess", [](GfxBoxObject& b) { b.shininess(2.0f); }, false },
+        { "new shininess", [](GfxBoxObject& b) { b.shininess(3.0f); }, true },
+        { "same specular", [](GfxBoxObject& b) { b.specular(0.25f); }, false },
+        { "new specular", [](GfxBoxObject& b) { b.specular(0.3f); }, true },
+        { "same extents",
+            [](GfxBoxObject& b) {
+                b.width(7);
+                b.height(8);
+                b.depth(9);
+            },
+            false },
+        { "new width", [](GfxBoxObject& b) { b.width(7.5f); }, true },
+        { "new height", [](GfxBoxObject& b) { b.height(1); }, true },
+        { "new depth", [](GfxBoxObject& b) { b.depth(1); }, true },
+        { "marked", [](GfxBoxObject& b) { b.markChanged(); }, true },
+    };
+    for (const Case& c : cases) {
+        GfxBoxObject box(7, 8, 9);
+        EXPECT_TRUE(box.changed()) << "a new object has never been drawn";
+        box.translate(1, 2, 3);
+        box.rotate(4, 5, 6);
+        box.color(10, 20, 30, 255);
+        box.emission(0.5f);
+        box.shininess(2.0f);
+        box.specular(0.25f);
+        drawHidden(box);
+        ASSERT_FALSE(box.changed()) << c.name;
+        c.change(box);
+        EXPECT_EQ(box.changed(), c.raises) << c.name;
+        EXPECT_TRUE(GfxBoxObject(box).changed()) << "a copy has never been drawn: " << c.name;
+    }
+}
+
+TEST(GfxFtStringObjectTest, newTextSizeOrDepthRaisesChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GfxFtStringObject&)> change;
+        bool raises;
+    };
+    const Case cases[] = {
+        { "same text", [](GfxFtStringObject& t) { t.setText("Key: C"); }, false },
+        { "same text as a string",
+            [](GfxFtStringObject& t) {
+                std::string s = "Key: C";
+                t.setText(s);
+            },
+            false },
+        { "new text", [](GfxFtStringObject& t) { t.setText("Key: D"); }, true },
+        { "new text as a string",
+            [](GfxFtStringObject& t) {
+                std::string s = "Key: C#/Db";
+                t.setText(s);
+            },
+            true },
+        { "empty text", [](GfxFtStringObject& t) { t.setText(""); }, true },
+        { "same size", [](GfxFtStringObject& t) { t.setFontSize(7); }, false },
+        { "new size", [](GfxFtStringObject& t) { t.setFontSize(8); }, true },
+        { "same depth", [](GfxFtStringObject& t) { t.setDepth(0.2f); }, false },
+        { "new depth", [](GfxFtStringObject& t) { t.setDepth(1.0f); }, true },
+    };
+    for (const Case& c : cases) {
+        GfxFtStringObject text(FONT);
+        text.setText("Key: C");
+        text.setFontSize(7);
+        text.setDepth(0.2f);
+        drawHidden(text);
+        ASSERT_FALSE(text.changed()) << c.name;
+        c.change(text);
+        EXPECT_EQ(text.changed(), c.raises) << c.name;
+    }
 }
