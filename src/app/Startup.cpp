@@ -5,8 +5,8 @@
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
-#include "util/ResourceLocator.h"
 #include "select/ChordSelector.h"
+#include "util/ResourceLocator.h"
 
 #include <QApplication>
 #include <QColor>

@@ -6,8 +6,8 @@
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
-#include "util/ResourceLocator.h"
 #include "select/ChordSelector.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
