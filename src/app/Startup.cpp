@@ -5,6 +5,8 @@
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
 
 #include <QApplication>
 #include <QColor>
@@ -67,6 +69,12 @@ int Startup::run()
     keyState->addListener(&keyLabel);
 
     showMessage(_splash, "Initializing Statistics");
+    PadStatistics statistics;
+    padController.remapper().addPadEventListener(&statistics);
+    PadStatBoxPlot boxPlot(statistics);
+    boxPlot.translate(-95.0f, -40.0f, 0.0f);
+    window.boxPlot(&boxPlot);
+    window.glWidget().addGfxObject(&boxPlot);
 
     showMessage(_splash, "Initializing ChordSuggestor");
 

@@ -6,6 +6,8 @@
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -137,6 +139,13 @@ void Window::keyPressEvent(QKeyEvent* event)
             if (_padController)
                 _padController->clearAll();
             break;
+        case Qt::Key_0:
+            if (control)
+                resetStatistics();
+            break;
+        case Qt::Key_P:
+            toggleDepth();
+            break;
         default:
             break;
         }
@@ -194,8 +203,26 @@ void Window::clearPad(unsigned int pad)
 
 void Window::setPlayMode(bool play)
 {
-    // The chord selector and then the box plot follow the switch here once start-up builds them.
+    // The chord selector follows the switch here once start-up builds it, then the box plot.
+    if (_boxPlot) {
+        if (play)
+            _boxPlot->show();
+        else
+            _boxPlot->hide();
+    }
     KeyState::INSTANCE()->playMode(play);
+}
+
+void Window::resetStatistics()
+{
+    if (_boxPlot)
+        _boxPlot->statistics().reset();
+}
+
+void Window::toggleDepth()
+{
+    if (_boxPlot && _boxPlot->_visible)
+        _boxPlot->enableDepth(!_boxPlot->isDepthEnabled());
 }
 
 void Window::savePadToFile()

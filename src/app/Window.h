@@ -35,12 +35,17 @@ public:
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+    void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    void resetStatistics();
+    // P: the box plot flattens or extrudes, while it is visible.
+    void toggleDepth();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }

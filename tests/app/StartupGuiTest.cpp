@@ -9,6 +9,7 @@
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "pad/midi/PadController.h"
+#include "stat/PadStatBoxPlot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,7 @@ struct Snapshot {
     std::size_t sceneObjects;
     bool padController;
     bool keyLabelSecond;
+    bool boxPlotLast;
     int messageWhite;
 };
 
@@ -143,6 +145,8 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         s.padController = window && window->padController() != nullptr;
         s.keyLabelSecond = s.sceneObjects > 1
             && dynamic_cast<KeyStateLabel*>(window->glWidget().gfxObjects()[1]) != nullptr;
+        s.boxPlotLast = s.sceneObjects > 0 && window->boxPlot()
+            && window->glWidget().gfxObjects().back() == window->boxPlot();
         s.messageWhite = -1;
         seen.push_back(s);
     });
@@ -159,6 +163,8 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     bool closingSeen = false;
     bool playModeAfter = true;
     int keyAfter = -1;
+    float boxPlotTarget = 0;
+    float boxPlotX = 0;
     QString title;
     QStringList menuEntries;
     QTimer quit;
@@ -170,6 +176,10 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         closingSeen = true;
         playModeAfter = KeyState::INSTANCE()->playMode();
         keyAfter = KeyState::INSTANCE()->key();
+        if (window->boxPlot()) {
+            boxPlotTarget = window->boxPlot()->slide().target;
+            boxPlotX = window->boxPlot()->_position[0];
+        }
         title = window->windowTitle();
         for (QAction* entry : window->menuBar()->actions()[0]->menu()->actions())
             menuEntries << (entry->isSeparator() ? QString("-") : entry->text());
@@ -190,18 +200,18 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         bool glut, engineSpoke, window;
         int key;
         std::size_t sceneObjects;
-        bool padController, keyLabelSecond;
+        bool padController, keyLabelSecond, boxPlotLast;
     };
     const Stage stages[] = {
-        { "Initializing GLUT", false, false, false, 7, 0, false, false },
-        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false },
-        { "Initializing UI", true, true, false, 7, 0, false, false },
-        { "Initializing UI Components", true, true, true, 7, 0, false, false },
-        { "Initializing PadController", true, true, true, 0, 0, false, false },
-        { "Initializing ChordSelector", true, true, true, 0, 1, true, false },
-        { "Initializing Labels", true, true, true, 0, 1, true, false },
-        { "Initializing Statistics", true, true, true, 0, 2, true, true },
-        { "Initializing ChordSuggestor", true, true, true, 0, 2, true, true },
+        { "Initializing GLUT", false, false, false, 7, 0, false, false, false },
+        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false, false },
+        { "Initializing UI", true, true, false, 7, 0, false, false, false },
+        { "Initializing UI Components", true, true, true, 7, 0, false, false, false },
+        { "Initializing PadController", true, true, true, 0, 0, false, false, false },
+        { "Initializing ChordSelector", true, true, true, 0, 1, true, false, false },
+        { "Initializing Labels", true, true, true, 0, 1, true, false, false },
+        { "Initializing Statistics", true, true, true, 0, 2, true, true, false },
+        { "Initializing ChordSuggestor", true, true, true, 0, 3, true, true, true },
     };
     ASSERT_EQ(seen.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -218,6 +228,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         EXPECT_EQ(s.sceneObjects, e.sceneObjects) << e.message;
         EXPECT_EQ(s.padController, e.padController) << e.message;
         EXPECT_EQ(s.keyLabelSecond, e.keyLabelSecond) << e.message;
+        EXPECT_EQ(s.boxPlotLast, e.boxPlotLast) << e.message;
         EXPECT_GT(s.messageWhite, pixmapWhite + 40)
             << e.message << ": no white text at the bottom left";
         if (i > 0) {
@@ -228,6 +239,8 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     ASSERT_TRUE(closingSeen) << "the window never showed with the splash closed on it";
     EXPECT_FALSE(playModeAfter) << "start-up ends in edit mode";
     EXPECT_EQ(keyAfter, 0);
+    EXPECT_EQ(boxPlotTarget, -50.0f) << "the box plot slides out for edit mode";
+    EXPECT_LT(boxPlotX, -95.0f) << "placed at x -95, on its way out";
     EXPECT_EQ(title, QString("Chord Pallomex"));
     EXPECT_EQ(menuEntries, QStringList({ "&Open...", "&Save...", "-", "&Quit..." }));
 }

@@ -1,6 +1,7 @@
 #include "stat/PadStatBoxPlot.h"
 
 #include "TestKeyState.h"
+#include "TestTriads.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
 #include "pad/midi/PadData.h"
@@ -32,21 +33,6 @@ protected:
         KeyState::INSTANCE()->playMode(true);
     }
     void TearDown() override { resetKeyState(); }
-
-    // Hits chords on the given 1-based roots, in order.
-    void hitRoots(std::initializer_list<unsigned int> roots)
-    {
-        for (unsigned int root : roots) {
-            PadData pad(0);
-            Chord chord;
-            for (unsigned int d : { root, root + 2, root + 4 })
-                chord.addScaleValue(d);
-            pad.setChord(chord);
-            MidiEvent midi(0x90, 36, 100, 0);
-            PadEvent event(pad, midi);
-            statistics.handlePadEvent(event);
-        }
-    }
 
     // Every box's colour and depth against the expectations given by (from, to); the rest
     // expected as given by rest.
@@ -105,7 +91,7 @@ TEST_F(PadStatBoxPlotTest, emptyStatisticsAreDarkAndTenDeep)
 
 TEST_F(PadStatBoxPlotTest, oneTransitionWhitensItsBoxAndDoublesItsDepth)
 {
-    hitRoots({ 1, 4 });
+    hitTriads(statistics, { 1, 4 });
     plot.takeData();
     expectBoxes({ { { 0, 3 }, { WHITE, 20.0f } } }, { DARK, 10.0f });
 }
@@ -113,7 +99,7 @@ TEST_F(PadStatBoxPlotTest, oneTransitionWhitensItsBoxAndDoublesItsDepth)
 TEST_F(PadStatBoxPlotTest, depthFollowsTheLargestCountAndShadesRankWithinEachColumn)
 {
     // I->IV and IV->I three times each, I->V and V->I once each.
-    hitRoots({ 1, 4, 1, 4, 1, 4, 1, 5, 1 });
+    hitTriads(statistics, { 1, 4, 1, 4, 1, 4, 1, 5, 1 });
     plot.takeData();
     // Column I: V ranks 5 of 6, IV 6 of 6; column IV: only I; column V: only I.
     const QColor fiveSixths = CommonUtil::mixColors(DARK, WHITE, 5.0f / 6.0f);
@@ -130,7 +116,7 @@ TEST_F(PadStatBoxPlotTest, depthFollowsTheLargestCountAndShadesRankWithinEachCol
 TEST_F(PadStatBoxPlotTest, tiesInAColumnShadeTheEarlierDegreeDarker)
 {
     // I->II and I->III once each: equal counts, different shades.
-    hitRoots({ 1, 2, 1, 3 });
+    hitTriads(statistics, { 1, 2, 1, 3 });
     plot.takeData();
     const QColor two = plot.box(boxOf(0, 1))._color;
     const QColor three = plot.box(boxOf(0, 2))._color;
@@ -143,7 +129,7 @@ TEST_F(PadStatBoxPlotTest, tiesInAColumnShadeTheEarlierDegreeDarker)
 
 TEST_F(PadStatBoxPlotTest, depthOffFlattensEveryBoxAndKeepsTheColours)
 {
-    hitRoots({ 1, 4, 1, 5, 1 });
+    hitTriads(statistics, { 1, 4, 1, 5, 1 });
     plot.takeData();
     std::array<QColor, 49> colours;
     for (unsigned int k = 0; k < 49; ++k)
@@ -156,7 +142,7 @@ TEST_F(PadStatBoxPlotTest, depthOffFlattensEveryBoxAndKeepsTheColours)
         EXPECT_EQ(plot.box(k)._color, colours[k]) << k;
     }
     // New counts keep it flat; turning depth back on extrudes them again.
-    hitRoots({ 4 });
+    hitTriads(statistics, { 4 });
     plot.takeData();
     EXPECT_EQ(plot.box(boxOf(0, 3))._depth, 1.0f);
     plot.enableDepth(true);
@@ -166,7 +152,7 @@ TEST_F(PadStatBoxPlotTest, depthOffFlattensEveryBoxAndKeepsTheColours)
 
 TEST_F(PadStatBoxPlotTest, boxesChangeOnlyWhenTheFrameTakesTheNewLook)
 {
-    hitRoots({ 1, 4 });
+    hitTriads(statistics, { 1, 4 });
     EXPECT_EQ(plot.box(boxOf(0, 3))._color, DARK) << "written before a frame took it";
     plot.takeData();
     EXPECT_EQ(plot.box(boxOf(0, 3))._color, WHITE);
