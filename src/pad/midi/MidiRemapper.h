@@ -4,19 +4,20 @@
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiLock.h"
+#include "midi/NoteTracker.h"
 #include "music/Chord.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
 
-#include <array>
 #include <map>
 #include <vector>
 
 // Makes a pad play a chord: a pad note from the controller becomes the notes of the pad's chord,
 // other messages pass to the output or are dropped. Each held pad remembers the notes its hit
-// sounded, and a note is counted per channel over all held pads, so the synthesiser hears exactly
-// the union of the held pads' notes whatever changes while they are held.
+// sounded, and a note is counted per channel over all held pads (and the tracker's other sources),
+// so the synthesiser hears exactly the union of what they hold whatever changes while they are
+// held. Pad i is the note tracker's source i.
 // Threads: every public operation takes the MIDI lock (recursive) except padData() and
 // padCount(), which read only the pad table's fixed structure; a caller that reads or changes a
 // pad through padData() while input may flow holds MidiGuard itself.
@@ -48,28 +49,16 @@ public:
     void updatePadChords();
     void clearAllData();
     void clearPad(unsigned int id);
-    // GUI thread (shutdown): every sounding note off now; listeners are not told.
+    // GUI thread (shutdown): every sounding note off now, other sources' too; listeners are not
+    // told.
     void releaseAll();
+    // The account of sounding notes, for sources other than the pads (see NoteTracker).
+    NoteTracker& noteTracker() { return _noteTracker; }
 
 private:
-    struct SoundingNote {
-        unsigned char channel;
-        unsigned char note;
-    };
-    struct PadVoice {
-        bool held = false;
-        std::vector<SoundingNote> notes;
-    };
-
-    void hitPad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes);
-    void releasePad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes);
-    void silence(PadVoice& voice);
-    unsigned short& noteCount(unsigned int channel, unsigned int note);
-
     MidiEngine& _midiEngine;
     std::map<int, PadData> _padMap;
     std::vector<int> _padIdList;
     std::vector<PadEventListener*> _listeners;
-    std::vector<PadVoice> _voices;
-    std::array<unsigned short, 16 * 128> _noteCounts;
+    NoteTracker _noteTracker;
 };
