@@ -101,7 +101,7 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    QSurfaceFormat::setDefaultFormat(GLWidget::sceneFormat());
+    QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
     const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;

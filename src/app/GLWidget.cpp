@@ -3,6 +3,8 @@
 #include "gfx/object/GfxObject.h"
 
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -12,6 +14,9 @@
 
 // A positional light above, right of and in front of the scene.
 static const GLfloat lightPosition[4] = { 200.0f, 300.0f, 500.0f, 1.0f };
+
+// A turn closer than this to its target is finished.
+static const float SETTLED_DEGREES = 0.001f;
 
 GLWidget::GLWidget(QWidget* parent)
     : QOpenGLWidget(parent)
@@ -25,18 +30,66 @@ GLWidget::GLWidget(QWidget* parent)
     , _viewHeight(0.0f)
     , _lastPos(0, 0)
     , _frameCount(0)
+    , _tickCount(0)
+    , _viewChanged(true)
 {
     setFormat(sceneFormat());
 }
 
 GLWidget::~GLWidget() = default;
 
-QSurfaceFormat GLWidget::sceneFormat()
+QSurfaceFormat GLWidget::contextFormat()
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSamples(4);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     return format;
+}
+
+QSurfaceFormat GLWidget::sceneFormat()
+{
+    QSurfaceFormat format = contextFormat();
+    format.setSamples(sceneSamples());
+    return format;
+}
+
+bool GLWidget::isSoftwareRenderer(const QString& renderer)
+{
+    for (const char* name : { "llvmpipe", "softpipe", "swrast", "Software Rasterizer" })
+        if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+const QString& GLWidget::rendererName()
+{
+    static const QString name = [] {
+        QOffscreenSurface surface;
+        const QSurfaceFormat format = contextFormat();
+        surface.setFormat(format);
+        surface.create();
+        QOpenGLContext context;
+        context.setFormat(format);
+        if (!context.create() || !context.makeCurrent(&surface))
+            return QString();
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        QString result
+            = renderer ? QString::fromLatin1(reinterpret_cast<const char*>(renderer)) : QString();
+        context.doneCurrent();
+        return result;
+    }();
+    return name;
+}
+
+int GLWidget::sceneSamples()
+{
+    static const int samples = [] {
+        bool ok = false;
+        const int chosen = qEnvironmentVariableIntValue("PALLOMEX_SAMPLES", &ok);
+        if (ok && chosen >= 0 && chosen <= 16)
+            return chosen;
+        return isSoftwareRenderer(rendererName()) ? SOFTWARE_SAMPLES : HARDWARE_SAMPLES;
+    }();
+    return samples;
 }
 
 QSize GLWidget::sizeHint() const
@@ -52,6 +105,18 @@ QSize GLWidget::minimumSizeHint() const
 void GLWidget::addGfxObject(GfxObject* object)
 {
     _gfxObjects.push_back(object);
+    _viewChanged = true;
+    update();
+}
+
+bool GLWidget::needsFrame() const
+{
+    if (_viewChanged)
+        return true;
+    for (const GfxObject* object : _gfxObjects)
+        if (object->changed())
+            return true;
+    return false;
 }
 
 void GLWidget::gfxPerspective(
@@ -64,7 +129,9 @@ void GLWidget::gfxPerspective(
 
 void GLWidget::animate()
 {
-    repaint();
+    ++_tickCount;
+    if (needsFrame())
+        update();
 }
 
 void GLWidget::setXRotation(int angle)
@@ -153,6 +220,7 @@ void GLWidget::resizeGL(int w, int h)
 void GLWidget::paintGL()
 {
     ++_frameCount;
+    _viewChanged = false;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     applyProjection();
     glMatrixMode(GL_MODELVIEW);
@@ -160,12 +228,21 @@ void GLWidget::paintGL()
     for (std::size_t i = 0; i < _gfxObjects.size(); ++i) {
         _gfxObjects[i]->drawObject();
         if (i == 0) {
-            _xRotInterp.step();
-            _yRotInterp.step();
+            settle(_xRotInterp);
+            settle(_yRotInterp);
             _gfxObjects[0]->rotate(
                 _xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
         }
     }
+}
+
+// One step of a turn; the last thousandth of a degree is taken at once, so that a turn ends (and
+// with it the frames that draw it) instead of creeping on for hundreds of frames.
+void GLWidget::settle(Interpolator& interpolator)
+{
+    interpolator.step();
+    if (std::fabs(interpolator.target - interpolator.current) < SETTLED_DEGREES)
+        interpolator.current = interpolator.target;
 }
 
 // The camera is part of the projection matrix, so the model-view matrix stays the objects' own.

@@ -5,6 +5,7 @@
 #include <QOpenGLWidget>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 #include <vector>
 
@@ -14,6 +15,8 @@ class QMouseEvent;
 // The 3D scene view: draws every scene object once per frame and turns the first one (the
 // pad grid) with the mouse. GUI thread only. It takes no lock itself: scene objects whose state
 // the MIDI input thread writes (the pad grid) copy it under the MIDI lock in their own draw.
+// The repaint timer's tick (animate()) draws a frame only when an object of the draw list is
+// changed() (see GfxObject) or the widget's own view moved; resize, expose and drags draw too.
 class GLWidget : public QOpenGLWidget {
     Q_OBJECT
 
@@ -21,8 +24,20 @@ public:
     explicit GLWidget(QWidget* parent = nullptr);
     ~GLWidget() override;
 
-    // A multisampled format with a compatibility profile, so immediate-mode OpenGL works.
+    // The default format of every context: a compatibility profile, so immediate-mode OpenGL
+    // works. Set it before the application object exists.
+    static QSurfaceFormat contextFormat();
+    // contextFormat() with sceneSamples() samples: the scene view's own.
     static QSurfaceFormat sceneFormat();
+    // Multisampling of the scene: PALLOMEX_SAMPLES when set (0 to 16), else 4 on hardware and
+    // SOFTWARE_SAMPLES on a software renderer, where four samples triple the cost of a frame.
+    // Needs the application object; the first call opens a probe context to read the renderer.
+    static int sceneSamples();
+    static const int HARDWARE_SAMPLES = 4;
+    static const int SOFTWARE_SAMPLES = 0;
+    // GL_RENDERER of the display's default context, as the probe read it.
+    static const QString& rendererName();
+    static bool isSoftwareRenderer(const QString& renderer);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,8 +51,12 @@ public:
     int zRotation() const { return _zRot; }
     const Interpolator& xRotInterp() const { return _xRotInterp; }
     const Interpolator& yRotInterp() const { return _yRotInterp; }
-    // Frames drawn so far (paintGL runs).
+    // Frames drawn so far (paintGL runs) and timer ticks seen (animate() calls).
     unsigned long frameCount() const { return _frameCount; }
+    unsigned long tickCount() const { return _tickCount; }
+    // Whether the next tick draws: a draw list object changed or animates, an object was added,
+    // or the turn of the first object has not reached its target yet.
+    bool needsFrame() const;
 
     static void gfxPerspective(
         float aspect, float viewHeight, float zNear, float zFar, float distance);
@@ -58,6 +77,7 @@ protected:
 
 private:
     void applyProjection();
+    static void settle(Interpolator& interpolator);
 
     std::vector<GfxObject*> _gfxObjects;
     int _xRot;
@@ -70,4 +90,7 @@ private:
     float _viewHeight;
     QPoint _lastPos;
     unsigned long _frameCount;
+    unsigned long _tickCount;
+    // The view itself changed (object added); cleared by the frame.
+    bool _viewChanged;
 };

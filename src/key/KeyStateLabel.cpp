@@ -12,7 +12,7 @@ void setUpLabel(GfxFtStringObject& label, float x)
     label.setFontSize(7);
     label.translate(x, 0.0f, 0.0f);
     label.color(255, 255, 255, 255);
-    label._emission = 1.0f;
+    label.emission(1.0f);
 }
 
 }

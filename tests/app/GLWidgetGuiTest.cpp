@@ -167,11 +167,11 @@ TEST_F(GLWidgetTest, FirstObjectSwingsToTheDragAndBackAfterADoubleClick)
         _widget.grabFramebuffer();
         expected = expected + (40.0f - expected) * 0.3f;
         ASSERT_FLOAT_EQ(_widget.yRotInterp().current, expected) << "frame " << frame;
-        ASSERT_FLOAT_EQ(first._rotation[1], expected) << "frame " << frame;
+        ASSERT_FLOAT_EQ(first.rotation()[1], expected) << "frame " << frame;
     }
-    EXPECT_NEAR(first._rotation[1], 40.0f, 0.01f);
-    EXPECT_FLOAT_EQ(first._rotation[0], 0.0f);
-    EXPECT_FLOAT_EQ(first._rotation[2], 90.0f);
+    EXPECT_NEAR(first.rotation()[1], 40.0f, 0.01f);
+    EXPECT_FLOAT_EQ(first.rotation()[0], 0.0f);
+    EXPECT_FLOAT_EQ(first.rotation()[2], 90.0f);
 
     sendMouse(
         _widget, QEvent::MouseButtonDblClick, QPoint(100, 110), Qt::LeftButton, Qt::LeftButton);
@@ -182,12 +182,12 @@ TEST_F(GLWidgetTest, FirstObjectSwingsToTheDragAndBackAfterADoubleClick)
         expected = expected * 0.7f;
         ASSERT_NEAR(_widget.yRotInterp().current, expected, 1e-4f) << "frame " << frame;
     }
-    EXPECT_NEAR(first._rotation[1], 0.0f, 0.01f);
-    EXPECT_FLOAT_EQ(first._rotation[2], 90.0f);
+    EXPECT_NEAR(first.rotation()[1], 0.0f, 0.01f);
+    EXPECT_FLOAT_EQ(first.rotation()[2], 90.0f);
     // Only the first object turns.
-    EXPECT_FLOAT_EQ(second._rotation[0], 0.0f);
-    EXPECT_FLOAT_EQ(second._rotation[1], 0.0f);
-    EXPECT_FLOAT_EQ(second._rotation[2], 0.0f);
+    EXPECT_FLOAT_EQ(second.rotation()[0], 0.0f);
+    EXPECT_FLOAT_EQ(second.rotation()[1], 0.0f);
+    EXPECT_FLOAT_EQ(second.rotation()[2], 0.0f);
 }
 
 TEST_F(GLWidgetTest, SettingTheSameAngleTwiceRedrawsOnce)

@@ -13,9 +13,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
 
 using apptest::RecordingPadListener;
 
@@ -147,15 +152,18 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
     EXPECT_EQ(entries[3], window.quitAction());
 }
 
-TEST(WindowShell, TimerRepaintsTheSceneTwentyTimesASecond)
+TEST(WindowShell, TimerTicksTheSceneViewEvery50Ms)
 {
     Window window;
+    const QList<QTimer*> timers
+        = window.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers[0]->interval(), 50);
+    EXPECT_TRUE(timers[0]->isActive());
     ASSERT_TRUE(apptest::showExposed(window));
-    const unsigned long before = window.glWidget().frameCount();
-    apptest::waitUntil([] { return false; }, 1000);
-    const unsigned long frames = window.glWidget().frameCount() - before;
-    EXPECT_GE(frames, 15u);
-    EXPECT_LE(frames, 25u);
+    const unsigned long ticks = window.glWidget().tickCount();
+    EXPECT_TRUE(
+        apptest::waitUntil([&] { return window.glWidget().tickCount() >= ticks + 3; }, 5000));
 }
 
 TEST(WindowShell, QuitEndsTheEventLoopWithItsExitCode)
@@ -405,6 +413,115 @@ TEST_F(WindowWithPads, KeyHitLightsPadZeroAndReleaseFadesItBack)
     EXPECT_EQ(faded, idle) << "after " << frames << " frames";
     EXPECT_LE(frames, 12);
     EXPECT_GE(frames, 5) << "the fade counts frames: 0.1 of strength per frame";
+}
+
+namespace {
+
+// Frames drawn between consecutive ticks of the window's timer, over the next ticks ticks: the
+// frame count is read at every tick, after the scene view's own tick.
+std::vector<unsigned long> framesPerTick(Window& window, unsigned int ticks)
+{
+    GLWidget& view = window.glWidget();
+    QTimer* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    std::vector<unsigned long> counts;
+    unsigned long last = 0;
+    bool first = true;
+    const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&] {
+        if (!first)
+            counts.push_back(view.frameCount() - last);
+        first = false;
+        last = view.frameCount();
+    });
+    apptest::waitUntil(
+        [&] { return counts.size() >= ticks; }, 1000 + 200 * static_cast<int>(ticks));
+    QObject::disconnect(c);
+    return counts;
+}
+
+unsigned long sum(const std::vector<unsigned long>& counts)
+{
+    unsigned long total = 0;
+    for (unsigned long n : counts)
+        total += n;
+    return total;
+}
+
+// Bounded: until a few ticks in a row draw nothing. Returns the frames drawn meanwhile.
+unsigned long framesUntilRest(Window& window)
+{
+    unsigned long drawn = 0;
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<unsigned long> counts = framesPerTick(window, 3);
+        if (counts.size() == 3 && sum(counts) == 0)
+            return drawn;
+        drawn += sum(counts);
+    }
+    return drawn;
+}
+
+} // namespace
+
+// The tick is the clock, but a tick draws only what changed: nothing at rest, one frame per tick
+// while a pad is held (its pulse follows the clock) and while it fades, and a hit from another
+// thread, as from the controller, starts the frames again without telling the GUI thread.
+TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
+{
+    _window.resize(_window.sizeHint());
+    ASSERT_TRUE(apptest::showExposed(_window));
+    GLWidget& view = _window.glWidget();
+    const QPoint pad1 = view.mapTo(
+        &_window, apptest::scenePixel(view.width(), view.height(), -8.5f, -37.5f, 3.0f));
+    const auto shown
+        = [&] { return _window.screen()->grabWindow(_window.winId()).toImage().pixelColor(pad1); };
+    const int TICKS = 10;
+
+    framesUntilRest(_window);
+    const QColor idle = shown();
+    std::vector<unsigned long> counts = framesPerTick(_window, TICKS);
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
+    EXPECT_EQ(sum(counts), 0u) << "frames drawn at rest";
+
+    // Held from the keyboard: one frame per tick. A frame delayed past the next tick merges with
+    // that tick's, hence the margin of one below.
+    _window.pressPad(1);
+    counts = framesPerTick(_window, TICKS);
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
+    for (unsigned long n : counts)
+        EXPECT_LE(n, 1u);
+    EXPECT_GE(sum(counts), static_cast<unsigned long>(TICKS - 1));
+    EXPECT_TRUE(apptest::isRed(shown()));
+
+    // The fade after the release draws its ten steps, then the drawing stops on exactly idle.
+    // From the pulse's strength at the release, 0.1 per frame.
+    const PadObject& light = _padController.padControllerObject().pad(1).padObject;
+    const auto fadeSteps
+        = [&] { return static_cast<unsigned long>(std::ceil(light.level() * 10 - 0.01f)); };
+    _window.releasePad(1);
+    unsigned long steps = fadeSteps();
+    unsigned long fade = framesUntilRest(_window);
+    EXPECT_GE(fade + 1, steps);
+    EXPECT_LE(fade, steps + 1);
+    EXPECT_EQ(shown(), idle);
+
+    // A hit and a release from another thread, the way the controller's pads arrive.
+    const auto fromAnotherThread = [&](int status) {
+        std::thread input([&] {
+            MidiEvent event(status, 37, 127, 0.0);
+            _padController.remapper().sendPadMidi(1, event);
+        });
+        input.join();
+    };
+    fromAnotherThread(0x90);
+    counts = framesPerTick(_window, TICKS);
+    EXPECT_GE(sum(counts), static_cast<unsigned long>(TICKS - 1)) << "frames after the hit";
+    EXPECT_TRUE(apptest::isRed(shown()));
+    steps = fadeSteps();
+    fromAnotherThread(0x80);
+    fade = framesUntilRest(_window);
+    EXPECT_GE(fade + 1, steps);
+    EXPECT_LE(fade, steps + 1);
+    EXPECT_EQ(shown(), idle);
+    EXPECT_EQ(sum(framesPerTick(_window, TICKS)), 0u) << "frames drawn at rest";
 }
 
 // A pad key held while another window takes the keyboard never gets its release; the window lets

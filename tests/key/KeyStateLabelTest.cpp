@@ -23,14 +23,14 @@ TEST_F(KeyStateLabelTest, startsEmptyWithWhiteTextsFiftyUnitsApart)
     for (const GfxFtStringObject* text : { &label.keyLabel(), &label.modeLabel() }) {
         EXPECT_EQ(text->text(), "");
         EXPECT_EQ(text->fontSize(), 7u);
-        EXPECT_EQ(text->_color, QColor(255, 255, 255, 255));
-        EXPECT_EQ(text->_emission, 1.0f);
-        EXPECT_EQ(text->_position[1], 0.0f);
-        EXPECT_EQ(text->_position[2], 0.0f);
+        EXPECT_EQ(text->color(), QColor(255, 255, 255, 255));
+        EXPECT_EQ(text->emission(), 1.0f);
+        EXPECT_EQ(text->position()[1], 0.0f);
+        EXPECT_EQ(text->position()[2], 0.0f);
     }
-    EXPECT_EQ(label.keyLabel()._position[0], 0.0f);
-    EXPECT_EQ(label.modeLabel()._position[0], 50.0f);
-    EXPECT_EQ(label._position[0], 0.0f);
+    EXPECT_EQ(label.keyLabel().position()[0], 0.0f);
+    EXPECT_EQ(label.modeLabel().position()[0], 50.0f);
+    EXPECT_EQ(label.position()[0], 0.0f);
 }
 
 TEST_F(KeyStateLabelTest, updateTextNamesKeyAndMode)
@@ -54,7 +54,7 @@ TEST_F(KeyStateLabelTest, updateTextNamesKeyAndMode)
         label.updateText();
         EXPECT_EQ(label.keyLabel().text(), c.keyLine);
         EXPECT_EQ(label.modeLabel().text(), c.modeLine);
-        EXPECT_EQ(label.modeLabel()._position[0], 50.0f);
+        EXPECT_EQ(label.modeLabel().position()[0], 50.0f);
     }
 }
 

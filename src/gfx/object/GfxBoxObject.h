@@ -10,27 +10,41 @@ public:
     // Extents are not checked here: the pad grid builds unit boxes and resizes them directly.
     GfxBoxObject(float w, float h, float d);
 
-    // The setters reject extents that are not above 0, NaN included.
+    // The setters reject extents that are not above 0, NaN included; a new extent raises
+    // changed().
     void width(float w)
     {
         assert(w > 0);
-        _width = w;
+        extent(_width, w);
     }
     void height(float h)
     {
         assert(h > 0);
-        _height = h;
+        extent(_height, h);
     }
     void depth(float d)
     {
         assert(d > 0);
-        _depth = d;
+        extent(_depth, d);
+    }
+
+    float width() const { return _width; }
+    float height() const { return _height; }
+    float depth() const { return _depth; }
+
+protected:
+    void drawComponent() override;
+
+private:
+    void extent(float& member, float value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        markChanged();
     }
 
     float _width;
     float _height;
     float _depth;
-
-protected:
-    void drawComponent() override;
 };

@@ -60,24 +60,36 @@ void GfxFtStringObject::setUpFont()
 
 void GfxFtStringObject::setText(std::string& text)
 {
+    if (_text == text)
+        return;
     _text = text;
+    markChanged();
 }
 
 void GfxFtStringObject::setText(const char* text)
 {
+    if (_text == text)
+        return;
     _text = text;
+    markChanged();
 }
 
 void GfxFtStringObject::setFontSize(unsigned int size)
 {
+    if (size == _fontSize)
+        return;
     _fontSize = size;
     _font.FaceSize(size, RESOLUTION);
+    markChanged();
 }
 
 void GfxFtStringObject::setDepth(float depth)
 {
+    if (depth == _depth)
+        return;
     _depth = depth;
     _font.Depth(depth);
+    markChanged();
 }
 
 FTBBox GfxFtStringObject::bounds() const

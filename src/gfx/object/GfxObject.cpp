@@ -2,6 +2,24 @@
 
 #include <GL/gl.h>
 
+namespace {
+
+// The object whose drawComponent() is running, so that its children learn their parent. GUI
+// thread only.
+GfxObject* drawingParent = nullptr;
+
+bool setTriple(GfxObject::Triple& triple, float x, float y, float z)
+{
+    if (triple[0] == x && triple[1] == y && triple[2] == z)
+        return false;
+    triple[0] = x;
+    triple[1] = y;
+    triple[2] = z;
+    return true;
+}
+
+}
+
 GfxObject::GfxObject()
     : _visible(true)
     , _position { 0.0f, 0.0f, 0.0f }
@@ -10,35 +28,107 @@ GfxObject::GfxObject()
     , _emission(0.0f)
     , _shininess(10.0f)
     , _specular(0.5f)
+    , _changed(true)
+    , _parent(nullptr)
 {
+}
+
+GfxObject::GfxObject(const GfxObject& other)
+    : _visible(other._visible)
+    , _position { other._position[0], other._position[1], other._position[2] }
+    , _rotation { other._rotation[0], other._rotation[1], other._rotation[2] }
+    , _color(other._color)
+    , _emission(other._emission)
+    , _shininess(other._shininess)
+    , _specular(other._specular)
+    , _changed(true)
+    , _parent(nullptr)
+{
+}
+
+GfxObject& GfxObject::operator=(const GfxObject& other)
+{
+    if (this != &other) {
+        _visible = other._visible;
+        setTriple(_position, other._position[0], other._position[1], other._position[2]);
+        setTriple(_rotation, other._rotation[0], other._rotation[1], other._rotation[2]);
+        _color = other._color;
+        _emission = other._emission;
+        _shininess = other._shininess;
+        _specular = other._specular;
+        markChanged();
+    }
+    return *this;
+}
+
+void GfxObject::markChanged()
+{
+    // No early return on a flag already up: a flag left up by an object that was not drawn must
+    // not keep the news from its parents.
+    for (GfxObject* o = this; o; o = o->_parent.load(std::memory_order_acquire))
+        o->_changed.store(true, std::memory_order_release);
+}
+
+template <typename T> void GfxObject::changeTo(T& member, T value)
+{
+    if (member == value)
+        return;
+    member = value;
+    markChanged();
 }
 
 void GfxObject::translate(float x, float y, float z)
 {
-    _position[0] = x;
-    _position[1] = y;
-    _position[2] = z;
+    if (setTriple(_position, x, y, z))
+        markChanged();
 }
 
 void GfxObject::rotate(float a, float b, float c)
 {
-    _rotation[0] = a;
-    _rotation[1] = b;
-    _rotation[2] = c;
+    if (setTriple(_rotation, a, b, c))
+        markChanged();
 }
 
 void GfxObject::color(QColor& c)
 {
+    if (_color == c)
+        return;
     _color = c;
+    markChanged();
 }
 
 void GfxObject::color(int r, int g, int b, int a)
 {
-    _color.setRgb(r, g, b, a);
+    QColor c(r, g, b, a);
+    color(c);
+}
+
+void GfxObject::visible(bool v)
+{
+    changeTo(_visible, v);
+}
+
+void GfxObject::emission(float e)
+{
+    changeTo(_emission, e);
+}
+
+void GfxObject::shininess(float s)
+{
+    changeTo(_shininess, s);
+}
+
+void GfxObject::specular(float s)
+{
+    changeTo(_specular, s);
 }
 
 void GfxObject::drawObject()
 {
+    if (_parent.load(std::memory_order_relaxed) != drawingParent)
+        _parent.store(drawingParent, std::memory_order_release);
+    // Cleared before the state is read: a change that lands during the draw raises it again.
+    _changed.store(false, std::memory_order_seq_cst);
     if (!_visible)
         return;
     glPushMatrix();
@@ -47,8 +137,13 @@ void GfxObject::drawObject()
     glRotatef(_rotation[1], 1.0f, 0.0f, 0.0f);
     glRotatef(_rotation[2], 0.0f, 0.0f, 1.0f);
     updateMaterial();
+    GfxObject* const outer = drawingParent;
+    drawingParent = this;
     drawComponent();
+    drawingParent = outer;
     glPopMatrix();
+    if (animating())
+        markChanged();
 }
 
 void GfxObject::updateMaterial()

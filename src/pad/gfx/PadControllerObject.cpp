@@ -17,12 +17,12 @@ namespace {
 
 void setUpBox(GfxBoxObject& box, float w, float h, float d, float shininess, float specular)
 {
-    box._width = w;
-    box._height = h;
-    box._depth = d;
-    box._shininess = shininess;
-    box._specular = specular;
-    box._emission = 0.0f;
+    box.width(w);
+    box.height(h);
+    box.depth(d);
+    box.shininess(shininess);
+    box.specular(specular);
+    box.emission(0.0f);
 }
 
 }
@@ -45,7 +45,7 @@ void PadControllerObject::initialize()
         PadTextObject& p = _pads[i];
         p.translate(25.0f * (i % 4) - 47.5f, 25.0f * (i / 4) - 47.5f, 0.0f);
         setUpBox(p.padObject, 20, 20, 3, 10.0f, 0.0f);
-        p.padObject._emission = 0.5f;
+        p.padObject.emission(0.5f);
         QColor idle = PadObject::IDLE_COLOR;
         p.padObject.color(idle);
         _components.push_back(&p);
@@ -81,8 +81,10 @@ void PadControllerObject::advanceLights()
 {
     MidiGuard guard(MidiLock::mutex());
     const PadObject::Time now = PadObject::now();
-    for (PadTextObject& p : _pads)
-        p.padObject._color = p.padObject.frameColor(now);
+    for (PadTextObject& p : _pads) {
+        QColor shown = p.padObject.frameColor(now);
+        p.padObject.GfxObject::color(shown);
+    }
 }
 
 void PadControllerObject::drawComponent()

@@ -27,17 +27,20 @@ PadObject::PadObject(float a, float b, float c)
     , _pulseLow(0.5f)
     , _pulseHigh(1.0f)
     , _suggestFloor(0.0f)
+    , _moving(false)
 {
 }
 
 void PadObject::color(QColor& c)
 {
     _baseColor = c;
+    markChanged();
 }
 
 void PadObject::color(int r, int g, int b, int a)
 {
     _baseColor.setRgb(r, g, b, a);
+    markChanged();
 }
 
 void PadObject::hit(float strength)
@@ -45,6 +48,7 @@ void PadObject::hit(float strength)
     state = HIT;
     _hitTime = now();
     _baseColor = CommonUtil::mixColors(IDLE_COLOR, HIT_COLOR, 0.5f + 0.5f * strength);
+    markChanged();
 }
 
 void PadObject::suggest(float strength)
@@ -54,12 +58,14 @@ void PadObject::suggest(float strength)
     state = SUGGEST;
     _level = 1.0f;
     _baseColor = CommonUtil::mixColors(IDLE_COLOR, SUGGEST_COLOR, strength);
+    markChanged();
 }
 
 void PadObject::idle()
 {
     state = IDLE;
     _suggestFloor = 0.0f;
+    markChanged();
 }
 
 PadObject::Time PadObject::now()
@@ -74,6 +80,13 @@ QColor PadObject::frameColor()
 }
 
 QColor PadObject::frameColor(Time now)
+{
+    const QColor shown = nextColor(now);
+    _moving = state == HIT || (state == IDLE && _level > 0.0f);
+    return shown;
+}
+
+QColor PadObject::nextColor(Time now)
 {
     switch (state) {
     case HIT: {

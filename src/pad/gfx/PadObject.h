@@ -10,7 +10,8 @@
 // suggested. hit(), suggest() and idle() run with the MIDI lock held, on the MIDI input thread
 // (controller pads) or the GUI thread (keyboard pads, suggestions from them). The owning grid
 // calls frameColor() under the same lock on the GUI thread once per frame and stores the result
-// in _color before it draws; drawComponent() then only draws the box, without the lock.
+// in the drawn colour before it draws; drawComponent() then only draws the box, without the lock.
+// hit(), suggest() and idle() raise changed(), so the next tick draws the pad.
 class PadObject : public GfxBoxObject {
 public:
     enum State { IDLE = 0, HIT = 1, SUGGEST = 2 };
@@ -26,6 +27,8 @@ public:
     // The colour at full strength; the drawn colour is computed from it every frame.
     void color(QColor& c);
     void color(int r, int g, int b, int a);
+    // The colour drawn (GfxObject's).
+    using GfxObject::color;
 
     void hit(float strength);
     void suggest(float strength);
@@ -34,6 +37,9 @@ public:
     // Advances the light one frame and returns the colour to draw; the pulse is taken at now.
     QColor frameColor();
     QColor frameColor(Time now);
+
+    // GUI thread: the light moved in the last frameColor() (held and pulsing, or fading).
+    bool animating() const override { return _moving; }
 
     static Time now();
     Time hitTime() const { return _hitTime; }
@@ -47,6 +53,8 @@ protected:
     void drawComponent() override;
 
 private:
+    QColor nextColor(Time now);
+
     QColor _baseColor;
     float _level;
     Time _hitTime;
@@ -55,4 +63,6 @@ private:
     float _pulseHigh;
     // Suggestions weaker than this are ignored; nothing raises it above 0 yet.
     float _suggestFloor;
+    // Written by frameColor() on the GUI thread.
+    bool _moving;
 };

@@ -12,7 +12,7 @@ void setUpText(GfxFtStringObject& text, unsigned int size, const char* content)
     text.setText(content);
     text.setDepth(0.2f);
     text.color(16, 16, 16, 255);
-    text._emission = 1.0f;
+    text.emission(1.0f);
 }
 
 }

@@ -55,7 +55,7 @@ TEST_F(GfxObjectGuiTest, emptyFrameIsBlack)
 TEST_F(GfxObjectGuiTest, unitBoxCoversOriginToOne)
 {
     GfxBoxObject box(1, 1, 1);
-    box._emission = 1.0f;
+    box.emission(1.0f);
     scene().beginFrame();
     box.drawObject();
     EXPECT_EQ(scene().pixelAt(0.5f, 0.5f, 1), rgb(255, 255, 255));
@@ -70,8 +70,8 @@ TEST_F(GfxObjectGuiTest, unitBoxCoversOriginToOne)
 TEST_F(GfxObjectGuiTest, boxIsPlacedTurnedAndAnchoredAtItsCorner)
 {
     GfxBoxObject box(40, 20, 5);
-    box._emission = 1.0f;
-    box._specular = 0.0f;
+    box.emission(1.0f);
+    box.specular(0.0f);
     box.color(0, 0, 255, 255);
     box.translate(-10, 0, 0);
     scene().beginFrame();
@@ -89,7 +89,7 @@ TEST_F(GfxObjectGuiTest, boxIsPlacedTurnedAndAnchoredAtItsCorner)
 TEST_F(GfxObjectGuiTest, hiddenParentDrawsNothingChildrenIncluded)
 {
     GfxBoxObject child(30, 30, 30);
-    child._emission = 1.0f;
+    child.emission(1.0f);
     GfxFtStringObject text("fonts/FreeSans.ttf");
     text.setText("hidden");
     text.setFontSize(20);
@@ -100,7 +100,7 @@ TEST_F(GfxObjectGuiTest, hiddenParentDrawsNothingChildrenIncluded)
     parent.drawObject();
     ASSERT_GT(countLit(scene().image()), 1000);
 
-    parent._visible = false;
+    parent.visible(false);
     scene().beginFrame();
     parent.drawObject();
     EXPECT_EQ(countLit(scene().image()), 0);
@@ -115,7 +115,7 @@ TEST_F(GfxObjectGuiTest, fullEmissionShowsTheExactColourRegardlessOfLight)
 {
     GfxBoxObject box(20, 20, 20);
     box.color(255, 0, 0, 255);
-    box._specular = 0.0f;
+    box.specular(0.0f);
     box.translate(-10, -10, 0);
     struct Case {
         bool light;
@@ -124,7 +124,7 @@ TEST_F(GfxObjectGuiTest, fullEmissionShowsTheExactColourRegardlessOfLight)
     std::vector<QColor> unlit;
     for (Case c :
         { Case { true, 1.0f }, Case { false, 1.0f }, Case { true, 0.0f }, Case { false, 0.0f } }) {
-        box._emission = c.emission;
+        box.emission(c.emission);
         scene().beginFrame();
         if (c.light)
             glEnable(GL_LIGHT0);
@@ -149,13 +149,13 @@ TEST_F(GfxObjectGuiTest, translucentColourBlendsOverWhatIsBehind)
     GfxBoxObject back(40, 40, 1);
     back.translate(-20, -20, -10);
     back.color(0, 0, 255, 255);
-    back._emission = 1.0f;
-    back._specular = 0.0f;
+    back.emission(1.0f);
+    back.specular(0.0f);
     GfxBoxObject front(20, 20, 1);
     front.translate(-10, -10, 0);
     front.color(255, 0, 0, 128);
-    front._emission = 1.0f;
-    front._specular = 0.0f;
+    front.emission(1.0f);
+    front.specular(0.0f);
     scene().beginFrame();
     back.drawObject();
     front.drawObject();
@@ -175,7 +175,7 @@ TEST_F(GfxObjectGuiTest, textDrawsWhereItsBoxSays)
     text.setFontSize(40);
     const float w = text.width();
     const float h = text.height();
-    text._emission = 1.0f;
+    text.emission(1.0f);
     text.setDepth(2.0f);
     text.translate(-30, -20, 0);
     scene().beginFrame();
@@ -195,7 +195,7 @@ TEST_F(GfxObjectGuiTest, textMeasuredBeforeAnyContextStillDraws)
     text.setFontSize(30);
     text.setText("I");
     ASSERT_GT(text.height(), 10.0f);
-    text._emission = 1.0f;
+    text.emission(1.0f);
     current->beginFrame();
     text.drawObject();
     EXPECT_GT(countLit(current->image()), 100);

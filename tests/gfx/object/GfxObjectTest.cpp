@@ -21,9 +21,9 @@ void expectTriple(const float* actual, float x, float y, float z)
 
 void expectExtents(const GfxBoxObject& box, float w, float h, float d)
 {
-    EXPECT_EQ(box._width, w);
-    EXPECT_EQ(box._height, h);
-    EXPECT_EQ(box._depth, d);
+    EXPECT_EQ(box.width(), w);
+    EXPECT_EQ(box.height(), h);
+    EXPECT_EQ(box.depth(), d);
 }
 
 } // namespace
@@ -31,13 +31,13 @@ void expectExtents(const GfxBoxObject& box, float w, float h, float d)
 TEST(GfxObjectTest, defaults)
 {
     GfxBoxObject box(0, 0, 0);
-    EXPECT_TRUE(box._visible);
-    expectTriple(box._position, 0, 0, 0);
-    expectTriple(box._rotation, 0, 0, 0);
-    EXPECT_EQ(box._color, QColor(255, 255, 255, 255));
-    EXPECT_EQ(box._emission, 0.0f);
-    EXPECT_EQ(box._shininess, 10.0f);
-    EXPECT_EQ(box._specular, 0.5f);
+    EXPECT_TRUE(box.visible());
+    expectTriple(box.position(), 0, 0, 0);
+    expectTriple(box.rotation(), 0, 0, 0);
+    EXPECT_EQ(box.color(), QColor(255, 255, 255, 255));
+    EXPECT_EQ(box.emission(), 0.0f);
+    EXPECT_EQ(box.shininess(), 10.0f);
+    EXPECT_EQ(box.specular(), 0.5f);
     expectExtents(box, 0, 0, 0);
 }
 
@@ -46,15 +46,15 @@ TEST(GfxObjectTest, translateRotateAndColourReplaceRatherThanAccumulate)
     GfxBoxObject box(1, 1, 1);
     box.translate(1, 2, 3);
     box.translate(4, 5, 6);
-    expectTriple(box._position, 4, 5, 6);
+    expectTriple(box.position(), 4, 5, 6);
     box.rotate(10, 20, 30);
     box.rotate(-1, 0, 2);
-    expectTriple(box._rotation, -1, 0, 2);
+    expectTriple(box.rotation(), -1, 0, 2);
     QColor red(255, 0, 0, 128);
     box.color(red);
-    EXPECT_EQ(box._color, red);
+    EXPECT_EQ(box.color(), red);
     box.color(1, 2, 3, 4);
-    EXPECT_EQ(box._color, QColor(1, 2, 3, 4));
+    EXPECT_EQ(box.color(), QColor(1, 2, 3, 4));
 }
 
 TEST(GfxBoxObjectTest, settersTakePositiveExtents)
@@ -90,7 +90,7 @@ TEST(GfxFtStringObjectTest, startsWithTextSizeTenAndDepthOne)
     EXPECT_EQ(empty.width(), 0.0f);
     EXPECT_EQ(empty.height(), 0.0f);
     EXPECT_GT(withText.width(), 0.0f);
-    EXPECT_EQ(withText._color, QColor(255, 255, 255, 255));
+    EXPECT_EQ(withText.color(), QColor(255, 255, 255, 255));
 }
 
 // Whole units of the font's own bounding box, truncated toward zero; larger faces measure more.

@@ -44,6 +44,6 @@ TEST(PadControllerObjectStressTest, lightsAdvanceWhileEventsArrive)
     for (int id = 0; id < 16; ++id) {
         const PadObject& pad = grid.pad(id).padObject;
         EXPECT_EQ(pad.state, PadObject::IDLE) << id;
-        EXPECT_EQ(pad._color, PadObject::IDLE_COLOR) << id;
+        EXPECT_EQ(pad.color(), PadObject::IDLE_COLOR) << id;
     }
 }

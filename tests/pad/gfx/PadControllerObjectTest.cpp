@@ -29,15 +29,15 @@ TEST(PadTextObjectTest, startsEmptyWithDashOnTheTopFace)
     PadTextObject pad(1, 1, 1);
     EXPECT_EQ(pad.labelText.text(), "empty");
     EXPECT_EQ(pad.labelText.fontSize(), 5u);
-    EXPECT_EQ(pad.labelText._position[0], 2.0f);
-    EXPECT_EQ(pad.labelText._position[1], 2.0f);
-    EXPECT_EQ(pad.labelText._position[2], 3.0f);
-    EXPECT_EQ(pad.labelText._color, QColor(16, 16, 16, 255));
-    EXPECT_EQ(pad.labelText._emission, 1.0f);
+    EXPECT_EQ(pad.labelText.position()[0], 2.0f);
+    EXPECT_EQ(pad.labelText.position()[1], 2.0f);
+    EXPECT_EQ(pad.labelText.position()[2], 3.0f);
+    EXPECT_EQ(pad.labelText.color(), QColor(16, 16, 16, 255));
+    EXPECT_EQ(pad.labelText.emission(), 1.0f);
     EXPECT_EQ(pad.octaveText.text(), "-");
     EXPECT_EQ(pad.octaveText.fontSize(), 4u);
-    EXPECT_EQ(pad.octaveText._position[1], 18.0f - pad.octaveText.height());
-    EXPECT_EQ(pad.octaveText._emission, 1.0f);
+    EXPECT_EQ(pad.octaveText.position()[1], 18.0f - pad.octaveText.height());
+    EXPECT_EQ(pad.octaveText.emission(), 1.0f);
 }
 
 // The octave text is placed again from its own height: a digit stands taller than the dash.
@@ -54,9 +54,9 @@ TEST(PadTextObjectTest, octaveShowsDigitOrDashPlacedFromItsHeight)
         pad.setOctave(c.octave);
         EXPECT_EQ(pad.octaveText.text(), c.text);
         const float h = pad.octaveText.height();
-        EXPECT_EQ(pad.octaveText._position[0], 2.0f);
-        EXPECT_EQ(pad.octaveText._position[1], 18.0f - h) << c.text;
-        EXPECT_EQ(pad.octaveText._position[2], 3.0f);
+        EXPECT_EQ(pad.octaveText.position()[0], 2.0f);
+        EXPECT_EQ(pad.octaveText.position()[1], 18.0f - h) << c.text;
+        EXPECT_EQ(pad.octaveText.position()[2], 3.0f);
         if (c.octave != 0)
             EXPECT_GE(h, 2.0f) << c.text;
         else
@@ -74,14 +74,14 @@ TEST_F(PadControllerObjectTest, laysOutSixteenPadsFromLowerLeft)
         { 12, -47.5f, 27.5f }, { 15, 27.5f, 27.5f } };
     for (const Case& c : cases) {
         PadTextObject& pad = grid.pad(c.id);
-        EXPECT_EQ(pad._position[0], c.x) << c.id;
-        EXPECT_EQ(pad._position[1], c.y) << c.id;
-        EXPECT_EQ(pad._position[2], 0.0f) << c.id;
-        EXPECT_EQ(pad.padObject._width, 20.0f);
-        EXPECT_EQ(pad.padObject._height, 20.0f);
-        EXPECT_EQ(pad.padObject._depth, 3.0f);
-        EXPECT_EQ(pad.padObject._emission, 0.5f);
-        EXPECT_EQ(pad.padObject._specular, 0.0f);
+        EXPECT_EQ(pad.position()[0], c.x) << c.id;
+        EXPECT_EQ(pad.position()[1], c.y) << c.id;
+        EXPECT_EQ(pad.position()[2], 0.0f) << c.id;
+        EXPECT_EQ(pad.padObject.width(), 20.0f);
+        EXPECT_EQ(pad.padObject.height(), 20.0f);
+        EXPECT_EQ(pad.padObject.depth(), 3.0f);
+        EXPECT_EQ(pad.padObject.emission(), 0.5f);
+        EXPECT_EQ(pad.padObject.specular(), 0.0f);
         EXPECT_EQ(pad.padObject.baseColor(), PadObject::IDLE_COLOR);
     }
 }

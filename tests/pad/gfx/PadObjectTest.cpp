@@ -36,9 +36,9 @@ TEST(PadObjectTest, startsIdleShowingIdleColour)
 TEST(PadObjectTest, extentsAreWidthHeightFromFirstAndThirdArgument)
 {
     PadObject pad(2, 3, 4);
-    EXPECT_EQ(pad._width, 2.0f);
-    EXPECT_EQ(pad._height, 4.0f);
-    EXPECT_EQ(pad._depth, 3.0f);
+    EXPECT_EQ(pad.width(), 2.0f);
+    EXPECT_EQ(pad.height(), 4.0f);
+    EXPECT_EQ(pad.depth(), 3.0f);
 }
 
 // The pulse follows the time since the hit: full strength, half a second later three quarters,
@@ -155,11 +155,11 @@ TEST(PadObjectTest, hitOverridesSuggestion)
 TEST(PadObjectTest, colourSetsTheBaseColourNotTheDrawnOne)
 {
     PadObject pad(1, 1, 1);
-    const QColor drawn = pad._color;
+    const QColor drawn = pad.color();
     QColor blue(0, 0, 255, 255);
     pad.color(blue);
     EXPECT_EQ(pad.baseColor(), blue);
     pad.color(1, 2, 3, 4);
     EXPECT_EQ(pad.baseColor(), QColor(1, 2, 3, 4));
-    EXPECT_EQ(pad._color, drawn);
+    EXPECT_EQ(pad.color(), drawn);
 }
