@@ -221,7 +221,7 @@ void Window::resetStatistics()
 
 void Window::toggleDepth()
 {
-    if (_boxPlot && _boxPlot->_visible)
+    if (_boxPlot && _boxPlot->visible())
         _boxPlot->enableDepth(!_boxPlot->isDepthEnabled());
 }
 

@@ -5,6 +5,7 @@
 #include "util/CommonUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 const QColor PadStatBoxPlot::MIN_COLOR(16, 16, 16, 255);
@@ -48,7 +49,7 @@ void PadStatBoxPlot::initialize()
         QColor dark = MIN_COLOR;
         box.color(dark);
         _look.color[k] = MIN_COLOR;
-        _look.depth[k] = box._depth;
+        _look.depth[k] = box.depth();
     }
 }
 
@@ -76,6 +77,8 @@ void PadStatBoxPlot::updateData()
         }
     }
     _lookChanged = true;
+    // Lock-free and safe on the MIDI thread: the next tick draws the new look.
+    markChanged();
 }
 
 void PadStatBoxPlot::handleChange()
@@ -92,13 +95,20 @@ void PadStatBoxPlot::enableDepth(bool on)
 
 void PadStatBoxPlot::show()
 {
-    _visible = true;
+    visible(true);
     _slide.target = 0;
+    markChanged();
 }
 
 void PadStatBoxPlot::hide()
 {
     _slide.target = _hiddenOffset;
+    markChanged();
+}
+
+bool PadStatBoxPlot::animating() const
+{
+    return visible() && _slide.current != _slide.target;
 }
 
 void PadStatBoxPlot::translate(float x, float y, float z)
@@ -129,7 +139,10 @@ void PadStatBoxPlot::drawComponent()
     for (GfxBoxObject& box : _boxes)
         box.drawObject();
     _slide.step();
-    GfxObject::translate(_baseX + _slide.current, _position[1], _position[2]);
-    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && _visible)
-        _visible = false;
+    // The last thousandth is taken at once, so that the slide in ends and frames stop.
+    if (std::abs(_slide.target - _slide.current) < 0.001f)
+        _slide.current = _slide.target;
+    GfxObject::translate(_baseX + _slide.current, position()[1], position()[2]);
+    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && visible())
+        visible(false);
 }

@@ -18,7 +18,8 @@ class PadStatistics;
 // Threads: handleChange and updateData run with the MIDI lock held on the thread that changed the
 // statistics (pad-event path or GUI reset); they write only the published look. The GUI thread
 // copies that look into the boxes under the lock at the start of a frame (takeData) and draws
-// without it. enableDepth, show, hide, translate and drawing are GUI thread only.
+// without it; updateData raises changed() (lock-free) so that the next tick draws. enableDepth,
+// show, hide, translate and drawing are GUI thread only.
 class PadStatBoxPlot : public GfxObject, public PadStatsListener {
 public:
     static const QColor MIN_COLOR;
@@ -40,6 +41,8 @@ public:
     void show();
     void hide();
     void translate(float x, float y, float z);
+    // While it slides.
+    bool animating() const override;
 
     // GUI thread: the latest computed colours and depths into the boxes, in one short critical
     // section. drawComponent calls it first.

@@ -178,7 +178,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         keyAfter = KeyState::INSTANCE()->key();
         if (window->boxPlot()) {
             boxPlotTarget = window->boxPlot()->slide().target;
-            boxPlotX = window->boxPlot()->_position[0];
+            boxPlotX = window->boxPlot()->position()[0];
         }
         title = window->windowTitle();
         for (QAction* entry : window->menuBar()->actions()[0]->menu()->actions())

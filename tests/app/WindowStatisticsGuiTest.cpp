@@ -52,18 +52,21 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, k, modifiers, QString(), repeat);
         QCoreApplication::sendEvent(&window, &release);
     }
-    bool waitFrames(unsigned long n)
+    // Waits until the screen shows the scene as it stands: two timer ticks, and nothing left
+    // to draw.
+    bool waitDrawn()
     {
-        const unsigned long start = window.glWidget().frameCount();
+        GLWidget& view = window.glWidget();
+        const unsigned long start = view.tickCount();
         return apptest::waitUntil(
-            [&] { return window.glWidget().frameCount() >= start + n; }, 5000);
+            [&] { return view.tickCount() >= start + 2 && !view.needsFrame(); }, 5000);
     }
     // Waits for the slide to settle where show() or hide() sent it.
     bool settle()
     {
         return apptest::waitUntil(
             [&] {
-                return !plot._visible
+                return !plot.visible()
                     || std::abs(plot.slide().current - plot.slide().target) < 0.01f;
             },
             5000);
@@ -110,15 +113,15 @@ protected:
 TEST_F(WindowStatisticsGuiTest, plotShowsInPlayModeAndIsGoneAfterTheSlideInEditMode)
 {
     ASSERT_TRUE(settle());
-    EXPECT_FALSE(plot._visible);
-    ASSERT_TRUE(waitFrames(2));
+    EXPECT_FALSE(plot.visible());
+    ASSERT_TRUE(waitDrawn());
     EXPECT_EQ(litWherePlotStands(grab()), 0) << "edit mode shows no plot";
 
     key(Qt::Key_Space);
     playProgression();
     EXPECT_EQ(total(), 3u);
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(waitDrawn());
     QImage shot = grab();
     EXPECT_GT(litWherePlotStands(shot), 1000);
     // Column I: row IV holds the one transition out of I, white; row V is dark.
@@ -128,10 +131,10 @@ TEST_F(WindowStatisticsGuiTest, plotShowsInPlayModeAndIsGoneAfterTheSlideInEditM
     EXPECT_LT(v.lightness(), 80) << v.name().toStdString();
 
     key(Qt::Key_Space);
-    EXPECT_TRUE(plot._visible) << "still drawn while it slides out";
+    EXPECT_TRUE(plot.visible()) << "still drawn while it slides out";
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(waitFrames(2));
-    EXPECT_FALSE(plot._visible);
+    ASSERT_TRUE(waitDrawn());
+    EXPECT_FALSE(plot.visible());
     EXPECT_EQ(litWherePlotStands(grab()), 0);
 }
 
@@ -150,14 +153,14 @@ TEST_F(WindowStatisticsGuiTest, controlZeroResetsAlsoWhileThePlotIsHidden)
     ASSERT_EQ(total(), 3u);
     key(Qt::Key_Space);
     ASSERT_TRUE(settle());
-    ASSERT_FALSE(plot._visible);
+    ASSERT_FALSE(plot.visible());
     key(Qt::Key_0, Qt::ControlModifier, true);
     EXPECT_EQ(total(), 0u) << "hidden, and an auto-repeated press";
 
     // The reset shows: back in play mode every box is dark.
     key(Qt::Key_Space);
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(waitDrawn());
     const QColor iv = grab().pixelColor(inWindow(-95 + 2, -40 + 4.5f * 3 + 2, 10));
     EXPECT_LT(iv.lightness(), 80) << iv.name().toStdString();
 }
@@ -165,7 +168,7 @@ TEST_F(WindowStatisticsGuiTest, controlZeroResetsAlsoWhileThePlotIsHidden)
 TEST_F(WindowStatisticsGuiTest, pFlipsTheDepthOnlyWhileThePlotIsVisible)
 {
     ASSERT_TRUE(settle());
-    ASSERT_FALSE(plot._visible);
+    ASSERT_FALSE(plot.visible());
     key(Qt::Key_P);
     EXPECT_TRUE(plot.isDepthEnabled()) << "hidden: P does nothing";
 
@@ -190,10 +193,10 @@ TEST_F(WindowStatisticsGuiTest, pFlipsTheDepthOnlyWhileThePlotIsVisible)
     key(Qt::Key_Space);
     playProgression();
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(waitDrawn());
     plot.takeData();
-    EXPECT_FLOAT_EQ(plot.box(21)._depth, 20.0f);
+    EXPECT_FLOAT_EQ(plot.box(21).depth(), 20.0f);
     key(Qt::Key_P);
-    ASSERT_TRUE(waitFrames(2));
-    EXPECT_FLOAT_EQ(plot.box(21)._depth, 1.0f);
+    ASSERT_TRUE(waitDrawn());
+    EXPECT_FLOAT_EQ(plot.box(21).depth(), 1.0f);
 }

@@ -42,7 +42,8 @@ protected:
     QColor boxPixel(unsigned int from, unsigned int to)
     {
         const GfxBoxObject& box = plot.box(7 * to + from);
-        return scene().pixelAt(-95 + box._position[0] + 2, -40 + box._position[1] + 2, box._depth);
+        return scene().pixelAt(
+            -95 + box.position()[0] + 2, -40 + box.position()[1] + 2, box.depth());
     }
 
     // Lit pixels in the plot's resting area.
@@ -83,11 +84,11 @@ TEST_F(PadStatBoxPlotGuiTest, hiddenPlotSlidesLeftAndStopsBeingDrawn)
     EXPECT_GT(white.lightness(), 150);
     plot.hide();
     int frames = 0;
-    while (plot._visible && frames < 40) {
+    while (plot.visible() && frames < 40) {
         frame();
         ++frames;
     }
-    EXPECT_FALSE(plot._visible);
+    EXPECT_FALSE(plot.visible());
     EXPECT_GE(frames, 5) << "it slides, it does not jump";
     EXPECT_LE(frames, 15);
     frame();
@@ -102,9 +103,48 @@ TEST_F(PadStatBoxPlotGuiTest, hiddenPlotSlidesLeftAndStopsBeingDrawn)
     // Back in play mode it slides in from where it stopped.
     plot.show();
     frame();
-    EXPECT_LT(plot._position[0], -95.0f - 30.0f);
+    EXPECT_LT(plot.position()[0], -95.0f - 30.0f);
     for (int i = 0; i < 30; ++i)
         frame();
-    EXPECT_NEAR(plot._position[0], -95.0f, 0.1f);
+    EXPECT_NEAR(plot.position()[0], -95.0f, 0.1f);
     EXPECT_EQ(boxPixel(0, 3), white);
+}
+
+// The scene draws on a tick only when something changed: the plot asks for a frame on a new
+// count (from whatever thread counted it) and while it slides, and for nothing at rest.
+TEST_F(PadStatBoxPlotGuiTest, asksForFramesOnlyForNewCountsAndWhileSliding)
+{
+    frame();
+    frame();
+    EXPECT_FALSE(plot.changed()) << "at rest";
+    hitTriads(statistics, { 1, 4 });
+    EXPECT_TRUE(plot.changed());
+    // The new look reaches the boxes in the frame, which raises the flag once more.
+    int frames = 0;
+    while (plot.changed() && frames < 10) {
+        frame();
+        ++frames;
+    }
+    EXPECT_LE(frames, 2);
+    EXPECT_GT(boxPixel(0, 3).lightness(), 150);
+
+    plot.hide();
+    EXPECT_TRUE(plot.changed());
+    frames = 0;
+    while (plot.changed() && frames < 100) {
+        frame();
+        ++frames;
+    }
+    EXPECT_FALSE(plot.visible());
+    EXPECT_LE(frames, 16);
+
+    plot.show();
+    frames = 0;
+    while (plot.changed() && frames < 100) {
+        frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 60) << "the slide in comes to an end";
+    EXPECT_EQ(plot.position()[0], -95.0f);
+    EXPECT_GT(boxPixel(0, 3).lightness(), 150);
 }

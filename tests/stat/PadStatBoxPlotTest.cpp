@@ -48,8 +48,8 @@ protected:
                 const auto it = special.find({ from, to });
                 const Look want = it == special.end() ? rest : it->second;
                 const GfxBoxObject& box = plot.box(boxOf(from, to));
-                EXPECT_EQ(box._color, want.color) << from << "->" << to;
-                EXPECT_FLOAT_EQ(box._depth, want.depth) << from << "->" << to;
+                EXPECT_EQ(box.color(), want.color) << from << "->" << to;
+                EXPECT_FLOAT_EQ(box.depth(), want.depth) << from << "->" << to;
             }
     }
 
@@ -64,22 +64,22 @@ TEST_F(PadStatBoxPlotTest, laysOutSevenBySevenDarkBoxesHalfAUnitApart)
     for (unsigned int k = 0; k < 49; ++k) {
         const GfxBoxObject& box = plot.box(k);
         const unsigned int from = k % 7, to = k / 7;
-        EXPECT_EQ(box._width, 4.0f);
-        EXPECT_EQ(box._height, 4.0f);
-        EXPECT_EQ(box._depth, 1.0f);
-        EXPECT_EQ(box._position[0], 4.5f * from) << k;
-        EXPECT_EQ(box._position[1], 4.5f * (6 - to)) << k;
-        EXPECT_EQ(box._position[2], 0.0f);
-        EXPECT_EQ(box._color, DARK);
+        EXPECT_EQ(box.width(), 4.0f);
+        EXPECT_EQ(box.height(), 4.0f);
+        EXPECT_EQ(box.depth(), 1.0f);
+        EXPECT_EQ(box.position()[0], 4.5f * from) << k;
+        EXPECT_EQ(box.position()[1], 4.5f * (6 - to)) << k;
+        EXPECT_EQ(box.position()[2], 0.0f);
+        EXPECT_EQ(box.color(), DARK);
     }
     // The first degree's row at the top, the first earlier degree's column at the left.
-    EXPECT_GT(plot.box(boxOf(0, 0))._position[1], plot.box(boxOf(0, 1))._position[1]);
-    EXPECT_LT(plot.box(boxOf(0, 0))._position[0], plot.box(boxOf(1, 0))._position[0]);
+    EXPECT_GT(plot.box(boxOf(0, 0)).position()[1], plot.box(boxOf(0, 1)).position()[1]);
+    EXPECT_LT(plot.box(boxOf(0, 0)).position()[0], plot.box(boxOf(1, 0)).position()[0]);
     EXPECT_TRUE(plot.isDepthEnabled());
     EXPECT_EQ(&plot.statistics(), &statistics);
     // Nothing computed before the first change.
     plot.takeData();
-    EXPECT_EQ(plot.box(0)._depth, 1.0f);
+    EXPECT_EQ(plot.box(0).depth(), 1.0f);
 }
 
 TEST_F(PadStatBoxPlotTest, emptyStatisticsAreDarkAndTenDeep)
@@ -118,13 +118,13 @@ TEST_F(PadStatBoxPlotTest, tiesInAColumnShadeTheEarlierDegreeDarker)
     // I->II and I->III once each: equal counts, different shades.
     hitTriads(statistics, { 1, 2, 1, 3 });
     plot.takeData();
-    const QColor two = plot.box(boxOf(0, 1))._color;
-    const QColor three = plot.box(boxOf(0, 2))._color;
+    const QColor two = plot.box(boxOf(0, 1)).color();
+    const QColor three = plot.box(boxOf(0, 2)).color();
     EXPECT_EQ(three, WHITE);
     EXPECT_EQ(two, CommonUtil::mixColors(DARK, WHITE, 5.0f / 6.0f));
     EXPECT_LT(two.red(), three.red());
     EXPECT_GT(two.red(), DARK.red());
-    EXPECT_FLOAT_EQ(plot.box(boxOf(0, 1))._depth, plot.box(boxOf(0, 2))._depth);
+    EXPECT_FLOAT_EQ(plot.box(boxOf(0, 1)).depth(), plot.box(boxOf(0, 2)).depth());
 }
 
 TEST_F(PadStatBoxPlotTest, depthOffFlattensEveryBoxAndKeepsTheColours)
@@ -133,44 +133,44 @@ TEST_F(PadStatBoxPlotTest, depthOffFlattensEveryBoxAndKeepsTheColours)
     plot.takeData();
     std::array<QColor, 49> colours;
     for (unsigned int k = 0; k < 49; ++k)
-        colours[k] = plot.box(k)._color;
+        colours[k] = plot.box(k).color();
     plot.enableDepth(false);
     EXPECT_FALSE(plot.isDepthEnabled());
     plot.takeData();
     for (unsigned int k = 0; k < 49; ++k) {
-        EXPECT_EQ(plot.box(k)._depth, 1.0f) << k;
-        EXPECT_EQ(plot.box(k)._color, colours[k]) << k;
+        EXPECT_EQ(plot.box(k).depth(), 1.0f) << k;
+        EXPECT_EQ(plot.box(k).color(), colours[k]) << k;
     }
     // New counts keep it flat; turning depth back on extrudes them again.
     hitTriads(statistics, { 4 });
     plot.takeData();
-    EXPECT_EQ(plot.box(boxOf(0, 3))._depth, 1.0f);
+    EXPECT_EQ(plot.box(boxOf(0, 3)).depth(), 1.0f);
     plot.enableDepth(true);
     plot.takeData();
-    EXPECT_FLOAT_EQ(plot.box(boxOf(0, 3))._depth, 3.0f / 2.0f * 10.0f);
+    EXPECT_FLOAT_EQ(plot.box(boxOf(0, 3)).depth(), 3.0f / 2.0f * 10.0f);
 }
 
 TEST_F(PadStatBoxPlotTest, boxesChangeOnlyWhenTheFrameTakesTheNewLook)
 {
     hitTriads(statistics, { 1, 4 });
-    EXPECT_EQ(plot.box(boxOf(0, 3))._color, DARK) << "written before a frame took it";
+    EXPECT_EQ(plot.box(boxOf(0, 3)).color(), DARK) << "written before a frame took it";
     plot.takeData();
-    EXPECT_EQ(plot.box(boxOf(0, 3))._color, WHITE);
+    EXPECT_EQ(plot.box(boxOf(0, 3)).color(), WHITE);
     statistics.reset();
-    EXPECT_EQ(plot.box(boxOf(0, 3))._color, WHITE);
+    EXPECT_EQ(plot.box(boxOf(0, 3)).color(), WHITE);
     plot.takeData();
-    EXPECT_EQ(plot.box(boxOf(0, 3))._color, DARK);
+    EXPECT_EQ(plot.box(boxOf(0, 3)).color(), DARK);
 }
 
 TEST_F(PadStatBoxPlotTest, translateKeepsTheBaseAndShowHideMoveTheSlideTarget)
 {
     plot.translate(-95, -40, 0);
-    EXPECT_EQ(plot._position[0], -95.0f);
-    EXPECT_EQ(plot._position[1], -40.0f);
+    EXPECT_EQ(plot.position()[0], -95.0f);
+    EXPECT_EQ(plot.position()[1], -40.0f);
     plot.hide();
     EXPECT_EQ(plot.slide().target, -50.0f);
-    EXPECT_TRUE(plot._visible) << "stays drawn while it slides out";
+    EXPECT_TRUE(plot.visible()) << "stays drawn while it slides out";
     plot.show();
     EXPECT_EQ(plot.slide().target, 0.0f);
-    EXPECT_TRUE(plot._visible);
+    EXPECT_TRUE(plot.visible());
 }
