@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <bitset>
 
 class PadController;
@@ -32,10 +33,13 @@ public:
     void padController(PadController* controller) { _padController = controller; }
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
+    void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
     void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
+    void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
+    void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
@@ -46,6 +50,12 @@ public:
     void resetStatistics();
     // P: the box plot flattens or extrudes, while it is visible.
     void toggleDepth();
+    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    void toggleSuggestMode();
+    // The selector's chord, or its whole column, onto the first empty pads; only while the
+    // selector is shown.
+    void handleAddChord();
+    void dumpChordColumn();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -58,8 +68,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // A window that loses the keyboard never sees the release of a key held down: its pads are
-    // released then, so no chord keeps sounding behind a dialog or another window.
+    // released then, so no chord keeps sounding behind a dialog, another window (activation) or
+    // a menu (the window keeps the activation, but its focus goes to the popup).
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private slots:
     void savePadToFile();
@@ -68,6 +80,13 @@ private slots:
 private:
     void createMenus();
     void sendPad(unsigned int pad, int status);
+    // The selector is there and drawn (also while it slides out).
+    bool selectorShown() const;
+    void selectorKeyPress(QKeyEvent* event, bool control);
+    // Ends a sounding audition, shown or not.
+    void stopAudition();
+    int padOfRelease(const QKeyEvent* event) const;
+    void releaseKeyboardPads();
 
     GLWidget _glWidget;
     PadController* _padController;
@@ -79,6 +98,8 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
-    // Pads pressed from the keyboard and not yet released.
+    // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
+    // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
+    std::array<quint32, 16> _padScanCodes;
 };

@@ -417,47 +417,58 @@ TEST_F(WindowWithPads, KeyHitLightsPadZeroAndReleaseFadesItBack)
 
 namespace {
 
-// Frames drawn between consecutive ticks of the window's timer, over the next ticks ticks: the
-// frame count is read at every tick, after the scene view's own tick.
-std::vector<unsigned long> framesPerTick(Window& window, unsigned int ticks)
-{
-    GLWidget& view = window.glWidget();
-    QTimer* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-    std::vector<unsigned long> counts;
-    unsigned long last = 0;
-    bool first = true;
-    const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&] {
-        if (!first)
-            counts.push_back(view.frameCount() - last);
-        first = false;
-        last = view.frameCount();
-    });
-    apptest::waitUntil(
-        [&] { return counts.size() >= ticks; }, 1000 + 200 * static_cast<int>(ticks));
-    QObject::disconnect(c);
-    return counts;
-}
-
-unsigned long sum(const std::vector<unsigned long>& counts)
-{
-    unsigned long total = 0;
-    for (unsigned long n : counts)
-        total += n;
-    return total;
-}
-
-// Bounded: until a few ticks in a row draw nothing. Returns the frames drawn meanwhile.
-unsigned long framesUntilRest(Window& window)
-{
-    unsigned long drawn = 0;
-    for (int i = 0; i < 100; ++i) {
-        const std::vector<unsigned long> counts = framesPerTick(window, 3);
-        if (counts.size() == 3 && sum(counts) == 0)
-            return drawn;
-        drawn += sum(counts);
+// Frames drawn between consecutive ticks of the window's timer: the frame count is read at every
+// tick, after the scene view's own tick, for as long as the recorder lives.
+class TickRecorder {
+public:
+    explicit TickRecorder(Window& window)
+        : _view(window.glWidget())
+    {
+        QTimer* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        _connection = QObject::connect(timer, &QTimer::timeout, [this] {
+            if (_ticks++ > 0)
+                _counts.push_back(_view.frameCount() - _last);
+            _last = _view.frameCount();
+        });
     }
-    return drawn;
-}
+    ~TickRecorder() { QObject::disconnect(_connection); }
+
+    // The frames of each of the next ticks intervals (fewer if the timer stalls).
+    std::vector<unsigned long> next(unsigned int ticks)
+    {
+        const std::size_t from = _counts.size();
+        apptest::waitUntil(
+            [&] { return _counts.size() >= from + ticks; }, 2000 + 200 * static_cast<int>(ticks));
+        return std::vector<unsigned long>(_counts.begin() + from, _counts.end());
+    }
+
+    // Bounded: until three intervals in a row draw nothing. Returns the frames drawn meanwhile.
+    unsigned long untilRest()
+    {
+        const std::size_t from = _counts.size();
+        const auto resting = [&] {
+            const std::size_t n = _counts.size();
+            return n >= from + 3 && _counts[n - 1] + _counts[n - 2] + _counts[n - 3] == 0;
+        };
+        apptest::waitUntil(resting, 20000);
+        return sum(std::vector<unsigned long>(_counts.begin() + from, _counts.end()));
+    }
+
+    static unsigned long sum(const std::vector<unsigned long>& counts)
+    {
+        unsigned long total = 0;
+        for (unsigned long n : counts)
+            total += n;
+        return total;
+    }
+
+private:
+    GLWidget& _view;
+    QMetaObject::Connection _connection;
+    unsigned long _ticks = 0;
+    unsigned long _last = 0;
+    std::vector<unsigned long> _counts;
+};
 
 } // namespace
 
@@ -475,16 +486,18 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         = [&] { return _window.screen()->grabWindow(_window.winId()).toImage().pixelColor(pad1); };
     const int TICKS = 10;
 
-    framesUntilRest(_window);
+    TickRecorder ticks(_window);
+    const auto sum = &TickRecorder::sum;
+    ticks.untilRest();
     const QColor idle = shown();
-    std::vector<unsigned long> counts = framesPerTick(_window, TICKS);
+    std::vector<unsigned long> counts = ticks.next(TICKS);
     ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
     EXPECT_EQ(sum(counts), 0u) << "frames drawn at rest";
 
     // Held from the keyboard: one frame per tick. A frame delayed past the next tick merges with
     // that tick's, hence the margin of one below.
     _window.pressPad(1);
-    counts = framesPerTick(_window, TICKS);
+    counts = ticks.next(TICKS);
     ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
     for (unsigned long n : counts)
         EXPECT_LE(n, 1u);
@@ -498,7 +511,7 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         = [&] { return static_cast<unsigned long>(std::ceil(light.level() * 10 - 0.01f)); };
     _window.releasePad(1);
     unsigned long steps = fadeSteps();
-    unsigned long fade = framesUntilRest(_window);
+    unsigned long fade = ticks.untilRest();
     EXPECT_GE(fade + 1, steps);
     EXPECT_LE(fade, steps + 1);
     EXPECT_EQ(shown(), idle);
@@ -512,16 +525,16 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         input.join();
     };
     fromAnotherThread(0x90);
-    counts = framesPerTick(_window, TICKS);
+    counts = ticks.next(TICKS);
     EXPECT_GE(sum(counts), static_cast<unsigned long>(TICKS - 1)) << "frames after the hit";
     EXPECT_TRUE(apptest::isRed(shown()));
     steps = fadeSteps();
     fromAnotherThread(0x80);
-    fade = framesUntilRest(_window);
+    fade = ticks.untilRest();
     EXPECT_GE(fade + 1, steps);
     EXPECT_LE(fade, steps + 1);
     EXPECT_EQ(shown(), idle);
-    EXPECT_EQ(sum(framesPerTick(_window, TICKS)), 0u) << "frames drawn at rest";
+    EXPECT_EQ(sum(ticks.next(TICKS)), 0u) << "frames drawn at rest";
 }
 
 // A pad key held while another window takes the keyboard never gets its release; the window lets
@@ -548,4 +561,107 @@ TEST_F(WindowWithPads, PadsHeldFromTheKeyboardAreReleasedWhenTheWindowLosesTheKe
     EXPECT_EQ(_listener.records()[3].pad, 0u);
     EXPECT_FALSE(_listener.records()[3].noteOn);
     EXPECT_EQ(_listener.records()[3].velocity, 100);
+}
+
+namespace {
+
+// Keys pressed and released at the X server (XTEST), so the window gets what a real keyboard
+// sends: a release carries the key code of the modifiers held at that moment. Whatever is still
+// down is let up at the end, so no key stays held for the next test.
+class XKeyboard {
+public:
+    ~XKeyboard()
+    {
+        if (!_down.isEmpty())
+            apptest::xdotool(QStringList { "keyup" } + _down);
+    }
+    void down(const QString& key)
+    {
+        apptest::xdotool({ "keydown", key });
+        _down.append(key);
+    }
+    void up(const QString& key)
+    {
+        apptest::xdotool({ "keyup", key });
+        _down.removeAll(key);
+    }
+    void tap(const QString& keys) { apptest::xdotool({ "key", keys }); }
+
+private:
+    QStringList _down;
+};
+
+// The window shown, active and holding the focus, with the X input focus on it.
+bool focusOnWindow(Window& window)
+{
+    if (!apptest::showExposed(window))
+        return false;
+    window.activateWindow();
+    apptest::xdotool({ "windowfocus", "--sync", QString::number(window.winId()) });
+    return apptest::waitUntil(
+        [&] { return window.isActiveWindow() && QApplication::focusWidget() == &window; }, 5000);
+}
+
+} // namespace
+
+// A pad key released while a modifier is down arrives with another key code (Shift+3 is #); the
+// pad it pressed still ends, and only that pad.
+TEST_F(WindowWithPads, APadKeyReleasedUnderAModifierReleasesItsPad)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    struct Case {
+        const char* key;
+        const char* modifier;
+        unsigned int pad;
+    };
+    const Case cases[] = { { "3", "shift", 12 }, { "6", "shift", 15 }, { "y", "shift", 11 },
+        { "5", "ctrl", 14 }, { "c", "shift", 0 } };
+    for (const Case& c : cases) {
+        _listener.records().clear();
+        XKeyboard keys;
+        keys.down(c.key);
+        ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000))
+            << c.key;
+        keys.down(c.modifier);
+        keys.up(c.key);
+        keys.up(c.modifier);
+        apptest::waitUntil([&] { return _listener.records().size() >= 2; }, 5000);
+        // A moment more, for any release that should not come.
+        apptest::waitUntil([] { return false; }, 100);
+        const auto& records = _listener.records();
+        ASSERT_EQ(records.size(), 2u) << c.modifier << "+" << c.key;
+        EXPECT_EQ(records[0].pad, c.pad) << c.key;
+        EXPECT_TRUE(records[0].noteOn) << c.key;
+        EXPECT_EQ(records[1].pad, c.pad) << c.modifier << "+" << c.key;
+        EXPECT_FALSE(records[1].noteOn) << c.modifier << "+" << c.key;
+    }
+}
+
+// Alt+F opens the File menu while pad key B is held: the window stays active, but the menu takes
+// the keyboard, so B's release would never reach the window. The pad ends when the menu opens.
+TEST_F(WindowWithPads, APadKeyHeldWhileTheMenuOpensEndsItsPad)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    QMenu* fileMenu = _window.menuBar()->findChild<QMenu*>();
+    ASSERT_NE(fileMenu, nullptr);
+    XKeyboard keys;
+    keys.down("b");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000));
+    keys.tap("alt+f");
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return QApplication::activePopupWidget() == fileMenu; }, 5000))
+        << "the File menu did not open";
+    EXPECT_TRUE(_window.isActiveWindow());
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() >= 2; }, 5000))
+        << "pad 2 still sounds behind the menu";
+    EXPECT_EQ(_listener.records()[1].pad, 2u);
+    EXPECT_FALSE(_listener.records()[1].noteOn);
+
+    keys.up("b");
+    keys.tap("Escape");
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    fileMenu->close();
+    apptest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(_listener.records().size(), 2u) << "one release only";
 }

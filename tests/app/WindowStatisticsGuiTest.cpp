@@ -1,13 +1,17 @@
-// The statistics keys of the real window (Control+0, P) and the box plot on the real screen,
-// wired as start-up wires them.
+// The statistics and suggestion keys of the real window (Control+0, P, M), the box plot and the
+// suggestion glows on the real screen, wired as start-up wires them.
 #include "app/Window.h"
 
+#include "AppTestScene.h"
 #include "AppTestSupport.h"
 #include "TestChords.h"
 #include "TestKeyState.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
 #include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
 
@@ -20,46 +24,69 @@ namespace {
 
 class WindowStatisticsGuiTest : public ::testing::Test {
 protected:
-    WindowStatisticsGuiTest()
-        : pads(engine)
-        , plot(statistics)
-    {
-    }
-
     void SetUp() override
     {
         resetKeyState();
-        window.resize(window.sizeHint());
-        window.glWidget().addGfxObject(&pads.padControllerObject());
-        window.padController(&pads);
-        pads.remapper().addPadEventListener(&statistics);
-        plot.translate(-95.0f, -40.0f, 0.0f);
-        window.boxPlot(&plot);
-        window.glWidget().addGfxObject(&plot);
         Chord chords[] = { chordOf({ 1, 3, 5 }, 4, "I"), chordOf({ 4, 6, 8 }, 4, "IV"),
-            chordOf({ 5, 7, 9 }, 4, "V") };
+            chordOf({ 5, 7, 9 }, 4, "V"), chordOf({ 6, 8, 10 }, 4, "VI") };
         for (Chord& chord : chords)
             pads.addChord(chord);
-        window.setPlayMode(false);
         ASSERT_TRUE(apptest::showExposed(window));
     }
     void TearDown() override { resetKeyState(); }
 
+    void press(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, k, modifiers, QString(), repeat);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    void release(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyRelease, k, modifiers, QString(), false);
+        QCoreApplication::sendEvent(&window, &event);
+    }
     void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false)
     {
-        QKeyEvent press(QEvent::KeyPress, k, modifiers, QString(), repeat);
-        QCoreApplication::sendEvent(&window, &press);
-        QKeyEvent release(QEvent::KeyRelease, k, modifiers, QString(), repeat);
-        QCoreApplication::sendEvent(&window, &release);
+        press(k, modifiers, repeat);
+        release(k, modifiers);
     }
-    // Waits until the screen shows the scene as it stands: two timer ticks, and nothing left
-    // to draw.
+    // How much greener than red a pad shows: its suggestion glow.
+    int padGreen(const QImage& shot, unsigned int pad)
+    {
+        const QColor c = shot.pixelColor(
+            inWindow(25.0f * (pad % 4) - 47.5f + 14, 25.0f * (pad / 4) - 47.5f + 10, 3));
+        return c.green() - c.red();
+    }
+    // The rightmost lit pixel of the suggestion-mode label's line.
+    int labelEnd(const QImage& shot)
+    {
+        int end = -1;
+        for (int y = inWindow(0, -62, 0).y(); y <= inWindow(0, -71, 0).y(); ++y)
+            for (int x = inWindow(-56, 0, 0).x(); x < inWindow(60, 0, 0).x(); ++x)
+                if ((shot.pixel(x, y) & 0xffffff) != 0)
+                    end = std::max(end, x);
+        return end;
+    }
+    // Waits until the screen shows the scene as it stands: two timer ticks, and either nothing
+    // left to draw or two frames drawn since (a held pad pulses on).
     bool waitDrawn()
     {
         GLWidget& view = window.glWidget();
-        const unsigned long start = view.tickCount();
+        const unsigned long ticks = view.tickCount(), frames = view.frameCount();
         return apptest::waitUntil(
-            [&] { return view.tickCount() >= start + 2 && !view.needsFrame(); }, 5000);
+            [&] {
+                return view.tickCount() >= ticks + 2
+                    && (!view.needsFrame() || view.frameCount() >= frames + 2);
+            },
+            5000);
+    }
+    // Waits until nothing moves any more (fades and slides over) and the last frame is shown.
+    bool waitStill()
+    {
+        GLWidget& view = window.glWidget();
+        const unsigned long ticks = view.tickCount();
+        return apptest::waitUntil(
+            [&] { return view.tickCount() >= ticks + 2 && !view.needsFrame(); }, 5000);
     }
     // Waits for the slide to settle where show() or hide() sent it.
     bool settle()
@@ -101,11 +128,13 @@ protected:
             key(k);
     }
 
-    MidiEngine engine;
-    PadController pads;
-    PadStatistics statistics;
-    PadStatBoxPlot plot;
-    Window window;
+    apptest::AppScene app;
+    Window& window = app.window;
+    PadController& pads = app.pads;
+    PadStatistics& statistics = app.statistics;
+    PadStatBoxPlot& plot = app.plot;
+    ChordSuggestor& suggestor = app.suggestor;
+    GfxFtStringObject& label = app.suggestLabel;
 };
 
 } // namespace
@@ -199,4 +228,87 @@ TEST_F(WindowStatisticsGuiTest, pFlipsTheDepthOnlyWhileThePlotIsVisible)
     key(Qt::Key_P);
     ASSERT_TRUE(waitDrawn());
     EXPECT_FLOAT_EQ(plot.box(21).depth(), 1.0f);
+}
+
+TEST_F(WindowStatisticsGuiTest, suggestedPadsGlowGreenerForTheMoreFrequentSuccessor)
+{
+    key(Qt::Key_Space);
+    // I->IV three times, I->V once: C V C V C V C B.
+    for (int k :
+        { Qt::Key_C, Qt::Key_V, Qt::Key_C, Qt::Key_V, Qt::Key_C, Qt::Key_V, Qt::Key_C, Qt::Key_B })
+        key(k);
+    ASSERT_EQ(statistics.count(0, 3), 3u);
+    ASSERT_EQ(statistics.count(0, 4), 1u);
+
+    // Tonal: IV, V and VI all follow I, at full strength.
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitDrawn());
+    QImage shot = grab();
+    EXPECT_GT(padGreen(shot, 1), 40);
+    EXPECT_NEAR(padGreen(shot, 1), padGreen(shot, 2), 3);
+    EXPECT_NEAR(padGreen(shot, 1), padGreen(shot, 3), 3);
+    EXPECT_LT(padGreen(shot, 0), 0) << "the held pad is red";
+    release(Qt::Key_C);
+
+    key(Qt::Key_M);
+    ASSERT_TRUE(suggestor.isUsingStats());
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitDrawn());
+    shot = grab();
+    EXPECT_GT(padGreen(shot, 1), padGreen(shot, 2) + 20) << "IV followed I three times, V once";
+    EXPECT_GT(padGreen(shot, 2), 15);
+    EXPECT_LT(std::abs(padGreen(shot, 3)), 6) << "VI never followed I";
+    release(Qt::Key_C);
+    ASSERT_TRUE(waitStill());
+    shot = grab();
+    for (unsigned int pad : { 1u, 2u, 3u })
+        EXPECT_LT(std::abs(padGreen(shot, pad)), 6) << "released: pad " << pad << " still glows";
+
+    // Control+0 while the chord is held: its release leaves no glow; a hit after the reset
+    // lights nothing green.
+    press(Qt::Key_C);
+    key(Qt::Key_0, Qt::ControlModifier);
+    release(Qt::Key_C);
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitDrawn());
+    shot = grab();
+    for (unsigned int pad : { 1u, 2u, 3u })
+        EXPECT_LT(std::abs(padGreen(shot, pad)), 6) << "after Control+0: pad " << pad;
+    release(Qt::Key_C);
+}
+
+TEST_F(WindowStatisticsGuiTest, selectorItemsGlowWhileAPadIsHeld)
+{
+    ASSERT_TRUE(waitDrawn());
+    // The "Triad" column: row IV (3) follows I, row VII (6) does not.
+    const QPoint iv = inWindow(85, 1.5f + 6, 3), vii = inWindow(85, -37.5f + 6, 3);
+    QImage shot = grab();
+    const QColor ivIdle = shot.pixelColor(iv);
+    EXPECT_LT(std::abs(ivIdle.green() - ivIdle.red()), 6) << "grey before the hit";
+    press(Qt::Key_C);
+    ASSERT_TRUE(waitDrawn());
+    shot = grab();
+    const QColor ivLit = shot.pixelColor(iv), viiLit = shot.pixelColor(vii);
+    EXPECT_GT(ivLit.green() - ivLit.red(), 40) << ivLit.name().toStdString();
+    EXPECT_LT(std::abs(viiLit.green() - viiLit.red()), 6) << viiLit.name().toStdString();
+    release(Qt::Key_C);
+    ASSERT_TRUE(waitStill());
+    EXPECT_EQ(grab().pixelColor(iv), ivIdle);
+}
+
+TEST_F(WindowStatisticsGuiTest, mTwiceReturnsTheLabelToTonal)
+{
+    ASSERT_TRUE(waitDrawn());
+    const int tonalEnd = labelEnd(grab());
+    EXPECT_GT(tonalEnd, 0) << "the label shows";
+    key(Qt::Key_M);
+    EXPECT_TRUE(suggestor.isUsingStats());
+    EXPECT_EQ(label.text(), "Suggest Mode: Statistical");
+    ASSERT_TRUE(waitDrawn());
+    EXPECT_GT(labelEnd(grab()), tonalEnd + 20) << "the longer text is drawn";
+    key(Qt::Key_M, Qt::NoModifier, true);
+    EXPECT_FALSE(suggestor.isUsingStats()) << "an auto-repeated M acts";
+    EXPECT_EQ(label.text(), "Suggest Mode: Tonal");
+    ASSERT_TRUE(waitDrawn());
+    EXPECT_EQ(labelEnd(grab()), tonalEnd);
 }
