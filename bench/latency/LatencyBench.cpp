@@ -11,11 +11,12 @@
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "midi/MidiLock.h"
+#include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
-#include "util/CommonUtil.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -78,75 +79,14 @@ Chord seventh(unsigned int root)
     return chord;
 }
 
-// Stand-in for the pad grid: a pad's light and the start of its pulse.
-class PadLights : public PadEventListener {
-public:
-    struct Light {
-        bool on = false;
-        float red = 0, green = 0, blue = 0;
-        Clock::time_point pulse;
-    };
-    void handlePadEvent(PadEvent& event) override
-    {
-        Light& light = lights[event.padData().id()];
-        light.on = event.midiEvent().isNoteOn();
-        light.red = light.on ? 1.0f : 0.2f;
-        light.green = light.blue = light.on ? 0.1f : 0.2f;
-        light.pulse = Clock::now();
-    }
-    std::array<Light, 16> lights;
-};
-
-// Stand-in for the statistics and their box plot: a 7 x 7 transition count and its ranking.
-class RootStatistics : public PadEventListener {
-public:
-    void handlePadEvent(PadEvent& event) override
-    {
-        if (!event.midiEvent().isNoteOn() || event.padData().chord().empty())
-            return;
-        const int root = event.padData().chord().root() - 1;
-        ++counts[_previous * 7 + root];
-        _previous = root;
-        CommonUtil::sortData(counts.data(), ranks.data(), 49);
-        for (unsigned int i = 0; i < 49; ++i)
-            heights[i] = static_cast<float>(ranks[i]) / 48.0f * 30.0f;
-    }
-    std::array<unsigned int, 49> counts {};
-    std::array<unsigned int, 49> ranks {};
-    std::array<float, 49> heights {};
-
-private:
-    int _previous = 0;
-};
-
-// Stand-in for the suggestor: a scan of all sixteen pads for chords that follow the hit one.
-class Suggestions : public PadEventListener {
-public:
-    explicit Suggestions(MidiRemapper& remapper)
-        : _remapper(remapper)
-    {
-    }
-    void handlePadEvent(PadEvent& event) override
-    {
-        const Chord& hit = event.padData().chord();
-        for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
-            const Chord& other = _remapper.padData(id).chord();
-            lit[id] = event.midiEvent().isNoteOn() && !hit.empty() && !other.empty()
-                && other.compare(hit) >= 2 && other.root() != hit.root();
-        }
-    }
-    std::array<bool, 16> lit {};
-
-private:
-    MidiRemapper& _remapper;
-};
-
 class Bench {
 public:
     Bench()
         : _remapper(_engine)
-        , _suggestions(_remapper)
+        , _boxPlot(_statistics)
     {
+        // Hits are counted only in play mode.
+        KeyState::INSTANCE()->playMode(true);
         _engine.sendHook([this](const MidiEvent&) {
             ++_output.handed;
             _output.last = Clock::now();
@@ -161,9 +101,8 @@ public:
 
     void addListeners()
     {
-        _remapper.addPadEventListener(&_lights);
+        _remapper.addPadEventListener(&_grid);
         _remapper.addPadEventListener(&_statistics);
-        _remapper.addPadEventListener(&_suggestions);
     }
 
     // Four notes sent bare, as a loop that does no routing would send them.
@@ -260,8 +199,8 @@ public:
         }
     }
 
-    // GUI-side work at twenty-five times the frame rate: chord and key changes and a frame's
-    // reads of display state, each a short critical section.
+    // GUI-side work at twenty-five times the frame rate: chord and key changes, statistics
+    // resets and a frame's copies of display state, each a short critical section.
     void guiLoop(std::atomic<bool>& stop)
     {
         KeyState* keyState = KeyState::INSTANCE();
@@ -272,6 +211,8 @@ public:
             } else if (tick % 3 == 1) {
                 keyState->key(static_cast<int>(tick % 12));
                 _remapper.updatePadChords();
+            } else if (tick % 30 == 2) {
+                _statistics.reset();
             } else {
                 frameCopy();
             }
@@ -281,19 +222,12 @@ public:
 
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
 
-    // What a frame reads of the display state, in one short copy.
+    // What a frame takes of the display state: the pad lights and the box plot's look, each in
+    // one short copy under the MIDI lock.
     void frameCopy()
     {
-        std::array<PadLights::Light, 16> lights;
-        std::array<float, 49> heights;
-        std::array<bool, 16> lit;
-        {
-            MidiGuard guard(MidiLock::mutex());
-            lights = _lights.lights;
-            heights = _statistics.heights;
-            lit = _suggestions.lit;
-        }
-        _frameSum += lights[0].red + heights[0] + lit[0];
+        _grid.advanceLights();
+        _boxPlot.takeData();
     }
 
     int handed()
@@ -320,11 +254,10 @@ private:
 
     MidiEngine _engine;
     MidiRemapper _remapper;
-    PadLights _lights;
-    RootStatistics _statistics;
-    Suggestions _suggestions;
+    PadControllerObject _grid;
+    PadStatistics _statistics;
+    PadStatBoxPlot _boxPlot;
     Output _output;
-    float _frameSum = 0;
 };
 
 void row(const char* name, Figures f)
@@ -424,7 +357,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
     row("floor: four notes sent bare", f);
     row("1 remapper alone", a);
-    row("2 with three pad listeners", l);
+    row("2 with the pad grid, statistics and box plot", l);
     row("3 as 2, GUI thread working (every 2 ms)", c);
     row("4 idle: as 2, largest pad set, pads 0-3 hit", i);
     row("4 as idle 4, GUI at its worst, cores busy", w);

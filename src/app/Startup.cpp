@@ -1,11 +1,15 @@
 #include "app/Startup.h"
 
 #include "app/Window.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
 #include "util/ResourceLocator.h"
 
 #include <QApplication>
@@ -15,6 +19,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 Startup::Startup(int& argc, char** argv)
@@ -78,8 +83,24 @@ int Startup::run()
     keyState->addListener(&keyLabel);
 
     showMessage(_splash, "Initializing Statistics");
+    PadStatistics statistics;
+    padController.remapper().addPadEventListener(&statistics);
+    PadStatBoxPlot boxPlot(statistics);
+    boxPlot.translate(-95.0f, -40.0f, 0.0f);
+    window.boxPlot(&boxPlot);
+    window.glWidget().addGfxObject(&boxPlot);
 
     showMessage(_splash, "Initializing ChordSuggestor");
+    ChordSuggestor suggestor(
+        padController.remapper(), padController.padControllerObject(), chordSelector, statistics);
+    padController.remapper().addPadEventListener(&suggestor);
+    window.suggestor(&suggestor);
+    std::string suggestText = "Suggest Mode: Tonal";
+    GfxFtStringObject suggestLabel(suggestText, "fonts/FreeSans.ttf");
+    suggestLabel.setFontSize(7);
+    suggestLabel.translate(-55.0f, -70.0f, 0.0f);
+    window.glWidget().addGfxObject(&suggestLabel);
+    window.suggestLabel(&suggestLabel);
 
     window.setPlayMode(false);
     window.show();

@@ -37,12 +37,21 @@ public:
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+    void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
+    void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
+    void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    void resetStatistics();
+    // P: the box plot flattens or extrudes, while it is visible.
+    void toggleDepth();
+    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    void toggleSuggestMode();
     // The selector's chord, or its whole column, onto the first empty pads; only while the
     // selector is shown.
     void handleAddChord();
