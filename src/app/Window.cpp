@@ -1,5 +1,6 @@
 #include "app/Window.h"
 
+#include "app/MidiPortMenu.h"
 #include "app/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
@@ -27,6 +28,7 @@ Window::Window()
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _midiMenu(nullptr)
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
@@ -69,6 +71,14 @@ void Window::createMenus()
     _quitAction->setStatusTip(tr("Quits the application"));
     connect(_quitAction, &QAction::triggered, this, &Window::close);
     fileMenu->addAction(_quitAction);
+
+    _midiMenu = new MidiPortMenu(this);
+    menuBar()->addMenu(_midiMenu);
+}
+
+void Window::midiPorts(MidiPortWatcher* watcher)
+{
+    _midiMenu->midiPorts(watcher);
 }
 
 int Window::padOfKey(int key)

@@ -4,12 +4,14 @@
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiLock.h"
+#include "midi/MidiPortListener.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
 
+#include <bitset>
 #include <map>
 #include <vector>
 
@@ -21,7 +23,7 @@
 // Threads: every public operation takes the MIDI lock (recursive) except padData() and
 // padCount(), which read only the pad table's fixed structure; a caller that reads or changes a
 // pad through padData() while input may flow holds MidiGuard itself.
-class MidiRemapper : public MidiEngineListener {
+class MidiRemapper : public MidiEngineListener, public MidiPortListener {
 public:
     explicit MidiRemapper(MidiEngine& engine);
     // Turns off every note still sounding; the engine must deliver no more input by then.
@@ -54,6 +56,9 @@ public:
     void releaseAll();
     // The account of sounding notes, for sources other than the pads (see NoteTracker).
     NoteTracker& noteTracker() { return _noteTracker; }
+    // GUI thread, from the port watcher: pads held from the old input are released as if their
+    // release had come; before the output changes what sounds goes off and is forgotten.
+    void handlePortChange(MidiPortChange change) override;
 
 private:
     MidiEngine& _midiEngine;
@@ -61,4 +66,6 @@ private:
     std::vector<int> _padIdList;
     std::vector<PadEventListener*> _listeners;
     NoteTracker _noteTracker;
+    // Pads whose last message from the MIDI input was a hit.
+    std::bitset<16> _inputHeld;
 };
