@@ -48,6 +48,10 @@ public:
     void releaseUnheld(const MidiEvent& event, const std::vector<int>& notes);
     // Every source released (note-off, velocity 0), in id order.
     void releaseAll();
+    // The output changes: every sounding note off (note-off, velocity 0) when send, then the
+    // account starts clean. A source held now stays held with nothing to turn off, so its
+    // release sends nothing, to whatever port the output has then.
+    void silence(bool send);
 
     bool sounding(unsigned int source) const;
     // How many sounded notes hold this note now, over all sources.

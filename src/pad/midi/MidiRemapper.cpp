@@ -71,8 +71,12 @@ void MidiRemapper::handleMidiMessage(MidiEvent& event)
         if (bytes.size() < 2)
             return;
         const auto pad = _padMap.find(bytes[1]);
-        if (pad != _padMap.end())
-            sendPadMidi(pad->second.id(), event);
+        if (pad != _padMap.end()) {
+            const unsigned int id = pad->second.id();
+            if (id < _inputHeld.size())
+                _inputHeld[id] = !isRelease(bytes);
+            sendPadMidi(id, event);
+        }
     } else if (bytes[0] != 0xD0) {
         _midiEngine.sendMidiMessage(event);
     }
@@ -179,4 +183,20 @@ std::vector<PadData> MidiRemapper::copyPads() const
 void MidiRemapper::releaseAll()
 {
     _noteTracker.releaseAll();
+}
+
+void MidiRemapper::handlePortChange(MidiPortChange change)
+{
+    MidiGuard guard(MidiLock::mutex());
+    if (change != MidiPortChange::INPUT_CHANGED) {
+        _noteTracker.silence(change == MidiPortChange::OUTPUT_LEAVING);
+        return;
+    }
+    for (unsigned int id = 0; id < padCount() && id < _inputHeld.size(); ++id) {
+        if (!_inputHeld[id])
+            continue;
+        _inputHeld[id] = false;
+        MidiEvent release(0x80, _padIdList[id], 0, 0);
+        sendPadMidi(id, release);
+    }
 }

@@ -4,12 +4,14 @@
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiLock.h"
+#include "midi/MidiPortListener.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
 
+#include <bitset>
 #include <map>
 #include <vector>
 
@@ -23,7 +25,7 @@
 // every change on copies outside it and publishes the result in one short step (publishPads), and
 // a hit never waits for a chord to be built. padData() and padCount() take no lock; a caller that
 // changes a pad through padData() while input may flow holds MidiGuard itself.
-class MidiRemapper : public MidiEngineListener {
+class MidiRemapper : public MidiEngineListener, public MidiPortListener {
 public:
     explicit MidiRemapper(MidiEngine& engine);
     // Turns off every note still sounding; the engine must deliver no more input by then.
@@ -62,6 +64,9 @@ public:
     void releaseAll();
     // The account of sounding notes, for sources other than the pads (see NoteTracker).
     NoteTracker& noteTracker() { return _noteTracker; }
+    // GUI thread, from the port watcher: pads held from the old input are released as if their
+    // release had come; before the output changes what sounds goes off and is forgotten.
+    void handlePortChange(MidiPortChange change) override;
 
 private:
     MidiEngine& _midiEngine;
@@ -69,4 +74,6 @@ private:
     std::vector<int> _padIdList;
     std::vector<PadEventListener*> _listeners;
     NoteTracker _noteTracker;
+    // Pads whose last message from the MIDI input was a hit.
+    std::bitset<16> _inputHeld;
 };
