@@ -113,6 +113,10 @@ bool GLWidget::needsFrame() const
 {
     if (_viewChanged)
         return true;
+    // The turn moves on only while there is an object to turn.
+    if (!_gfxObjects.empty()
+        && (_xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target))
+        return true;
     for (const GfxObject* object : _gfxObjects)
         if (object->changed())
             return true;

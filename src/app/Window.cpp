@@ -2,11 +2,17 @@
 
 #include "app/MidiPortMenu.h"
 #include "app/PadSetFile.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -32,7 +38,7 @@ Window::Window()
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
-    setWindowIcon(QIcon("res/pads.svg"));
+    setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
     // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
     setFocusPolicy(Qt::StrongFocus);
@@ -153,7 +159,18 @@ void Window::keyPressEvent(QKeyEvent* event)
             if (_padController)
                 _padController->clearAll();
             break;
+        case Qt::Key_0:
+            if (control)
+                resetStatistics();
+            break;
+        case Qt::Key_P:
+            toggleDepth();
+            break;
+        case Qt::Key_M:
+            toggleSuggestMode();
+            break;
         default:
+            selectorKeyPress(event, control);
             break;
         }
     }
@@ -166,6 +183,8 @@ void Window::keyReleaseEvent(QKeyEvent* event)
         const int pad = padOfRelease(event);
         if (pad >= 0)
             releasePad(static_cast<unsigned int>(pad));
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            stopAudition();
     }
     QMainWindow::keyReleaseEvent(event);
 }
@@ -215,6 +234,8 @@ void Window::releaseKeyboardPads()
     for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad))
             releasePad(pad);
+    // A held Return's release will not come either.
+    stopAudition();
 }
 
 // On the GUI thread; the remapper takes the MIDI lock against controller pads.
@@ -234,8 +255,106 @@ void Window::clearPad(unsigned int pad)
 
 void Window::setPlayMode(bool play)
 {
-    // The chord selector and then the box plot follow the switch here once start-up builds them.
+    if (_chordSelector) {
+        if (play)
+            _chordSelector->hide();
+        else
+            _chordSelector->show();
+    }
+    if (_boxPlot) {
+        if (play)
+            _boxPlot->show();
+        else
+            _boxPlot->hide();
+    }
     KeyState::INSTANCE()->playMode(play);
+}
+
+void Window::resetStatistics()
+{
+    if (_boxPlot)
+        _boxPlot->statistics().reset();
+}
+
+void Window::toggleDepth()
+{
+    if (_boxPlot && _boxPlot->visible())
+        _boxPlot->enableDepth(!_boxPlot->isDepthEnabled());
+}
+
+void Window::toggleSuggestMode()
+{
+    if (!_suggestor)
+        return;
+    _suggestor->useStats(!_suggestor->isUsingStats());
+    if (_suggestLabel)
+        _suggestLabel->setText(
+            _suggestor->isUsingStats() ? "Suggest Mode: Statistical" : "Suggest Mode: Tonal");
+}
+
+bool Window::selectorShown() const
+{
+    return _chordSelector && _chordSelector->visible();
+}
+
+void Window::selectorKeyPress(QKeyEvent* event, bool control)
+{
+    if (!selectorShown())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        _chordSelector->prev();
+        break;
+    case Qt::Key_Down:
+        _chordSelector->next();
+        break;
+    case Qt::Key_Left:
+        _chordSelector->prevColumn();
+        break;
+    case Qt::Key_Right:
+        _chordSelector->nextColumn();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (control)
+            handleAddChord();
+        else if (!event->isAutoRepeat())
+            _chordSelector->play();
+        break;
+    case Qt::Key_Insert:
+        dumpChordColumn();
+        break;
+    case Qt::Key_Comma:
+        _chordSelector->decOctave();
+        break;
+    case Qt::Key_Period:
+        _chordSelector->incOctave();
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::stopAudition()
+{
+    if (_chordSelector)
+        _chordSelector->stop();
+}
+
+void Window::handleAddChord()
+{
+    Chord* chord = _chordSelector->currentChord();
+    if (_padController && chord)
+        _padController->addChord(*chord);
+}
+
+void Window::dumpChordColumn()
+{
+    ChordColumn* column = _chordSelector->currentColumn();
+    if (!_padController || !column)
+        return;
+    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i)
+        _padController->addChord(column->chord(i));
 }
 
 void Window::savePadToFile()

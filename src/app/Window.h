@@ -35,15 +35,29 @@ public:
     void padController(PadController* controller) { _padController = controller; }
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
+    void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+    void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
+    void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
+    void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    void resetStatistics();
+    // P: the box plot flattens or extrudes, while it is visible.
+    void toggleDepth();
+    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    void toggleSuggestMode();
+    // The selector's chord, or its whole column, onto the first empty pads; only while the
+    // selector is shown.
+    void handleAddChord();
+    void dumpChordColumn();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -71,6 +85,11 @@ private slots:
 private:
     void createMenus();
     void sendPad(unsigned int pad, int status);
+    // The selector is there and drawn (also while it slides out).
+    bool selectorShown() const;
+    void selectorKeyPress(QKeyEvent* event, bool control);
+    // Ends a sounding audition, shown or not.
+    void stopAudition();
     int padOfRelease(const QKeyEvent* event) const;
     void releaseKeyboardPads();
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Room for several thousand short messages a cycle in each queue.
-constexpr std::size_t QUEUE_BYTES = 1 << 16;
+// Room for some twenty thousand short messages in each queue: several full cycles.
+constexpr std::size_t QUEUE_BYTES = 1 << 18;
 
 // The client whose cycle runs on this thread now: its sends go straight into the cycle's output.
 thread_local JackMidiClient* t_inCycle = nullptr;

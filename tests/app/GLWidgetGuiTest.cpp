@@ -2,9 +2,14 @@
 
 #include "AppTestSupport.h"
 #include "gfx/object/GfxBoxObject.h"
+#include "key/KeyState.h"
+#include "key/KeyStateLabel.h"
 #include "pad/gfx/PadControllerObject.h"
 
 #include <QMouseEvent>
+
+#include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -226,4 +231,126 @@ TEST_F(GLWidgetTest, SettingTheSameAngleTwiceRedrawsOnce)
             EXPECT_EQ(_widget.frameCount(), before) << s.name;
         }
     }
+}
+
+namespace {
+
+// The program's scene on a real, exposed view whose ticks the test gives by hand: tick() is the
+// timer's animate(), and returns whether it drew a frame.
+class GLWidgetTickTest : public GLWidgetTest {
+protected:
+    void SetUp() override
+    {
+        GLWidgetTest::SetUp();
+        _widget.addGfxObject(&_grid);
+        _label.translate(-55.0f, 65.0f, 0.0f);
+        _label.updateText();
+        _widget.addGfxObject(&_label);
+    }
+
+    bool tick()
+    {
+        const unsigned long before = _widget.frameCount();
+        const bool wanted = _widget.needsFrame();
+        _widget.animate();
+        if (wanted) {
+            EXPECT_TRUE(apptest::waitUntil([&] { return _widget.frameCount() > before; }, 5000));
+        }
+        return _widget.frameCount() > before;
+    }
+
+    // Ticks until one draws nothing; returns how many drew (bounded).
+    int ticksUntilRest()
+    {
+        int drawn = 0;
+        while (tick() && drawn < 500)
+            ++drawn;
+        return drawn;
+    }
+
+    PadControllerObject _grid;
+    KeyStateLabel _label;
+};
+
+} // namespace
+
+// Each change of the scene's look makes the next tick draw, and only one: a setter of the same
+// value, or nothing at all, draws nothing.
+TEST_F(GLWidgetTickTest, ATickDrawsOnceAfterEachChangeAndNeverAtRest)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool draws;
+    };
+    PadTextObject& pad = _grid.pad(5);
+    const Case cases[] = {
+        { "nothing", [] {}, false },
+        { "a pad's label", [&] { pad.labelText.setText("IV"); }, true },
+        { "the same label", [&] { pad.labelText.setText("IV"); }, false },
+        { "a pad's octave", [&] { pad.setOctave(3); }, true },
+        { "the same octave", [&] { pad.setOctave(3); }, false },
+        { "the key label's text",
+            [&] {
+                KeyState::INSTANCE()->key(2);
+                _label.updateText();
+            },
+            true },
+        { "the key label rewritten alike", [&] { _label.updateText(); }, false },
+        { "the key label hidden", [&] { _label.visible(false); }, true },
+        { "hidden again", [&] { _label.visible(false); }, false },
+        { "shown", [&] { _label.visible(true); }, true },
+        { "moved", [&] { _label.translate(-50.0f, 65.0f, 0.0f); }, true },
+        { "a suggestion", [&] { pad.padObject.suggest(0.5f); }, true },
+        { "the same suggestion kept", [] {}, false },
+        { "a new base colour", [&] { pad.padObject.color(0, 0, 200, 255); }, true },
+        { "a box resized", [&] { pad.padObject.depth(4.0f); }, true },
+    };
+    ticksUntilRest();
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(tick(), c.draws) << c.name;
+        EXPECT_FALSE(tick()) << c.name << ": drawn once, then at rest";
+    }
+    KeyState::INSTANCE()->key(0);
+}
+
+// A hit asks for a frame at once, the pulse for one on every tick, the fade for one per step;
+// then the frames stop, and the shown colour is exactly idle.
+TEST_F(GLWidgetTickTest, HeldPadDrawsEveryTickAndItsFadeEnds)
+{
+    const QPoint pad0 = scenePixel(800, 600, -33.5f, -37.5f, 3.0f);
+    ticksUntilRest();
+    const QColor idle = _widget.grabFramebuffer().pixelColor(pad0);
+    ticksUntilRest();
+    _grid.pad(0).padObject.hit(1.0f);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(tick()) << "tick " << i << " while held";
+    _grid.pad(0).padObject.idle();
+    const float level = _grid.pad(0).padObject.level();
+    const int steps = static_cast<int>(std::ceil(level * 10.0f - 0.01f));
+    const int fade = ticksUntilRest();
+    EXPECT_GE(fade, steps);
+    EXPECT_LE(fade, steps + 1);
+    EXPECT_EQ(_grid.pad(0).padObject.level(), 0.0f);
+    EXPECT_EQ(_widget.grabFramebuffer().pixelColor(pad0), idle);
+}
+
+// A drag turns the grid over the following frames, and the frames stop once the turn has reached
+// its target, exactly; the double-click's swing back ends the same way, at the rest angle.
+TEST_F(GLWidgetTickTest, TurnsDrawUntilTheyReachTheirTarget)
+{
+    ticksUntilRest();
+    drag(_widget, QPoint(100, 100), QPoint(100, 110), Qt::LeftButton);
+    const int turning = ticksUntilRest();
+    EXPECT_GT(turning, 20);
+    EXPECT_LT(turning, 60);
+    EXPECT_EQ(_grid.rotation()[1], 40.0f);
+    sendMouse(
+        _widget, QEvent::MouseButtonDblClick, QPoint(100, 110), Qt::LeftButton, Qt::LeftButton);
+    const int back = ticksUntilRest();
+    EXPECT_GT(back, 20);
+    EXPECT_LT(back, 60);
+    EXPECT_EQ(_grid.rotation()[1], 0.0f);
+    EXPECT_EQ(_grid.rotation()[0], 0.0f);
 }

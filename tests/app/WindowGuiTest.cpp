@@ -420,47 +420,58 @@ TEST_F(WindowWithPads, KeyHitLightsPadZeroAndReleaseFadesItBack)
 
 namespace {
 
-// Frames drawn between consecutive ticks of the window's timer, over the next ticks ticks: the
-// frame count is read at every tick, after the scene view's own tick.
-std::vector<unsigned long> framesPerTick(Window& window, unsigned int ticks)
-{
-    GLWidget& view = window.glWidget();
-    QTimer* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
-    std::vector<unsigned long> counts;
-    unsigned long last = 0;
-    bool first = true;
-    const QMetaObject::Connection c = QObject::connect(timer, &QTimer::timeout, [&] {
-        if (!first)
-            counts.push_back(view.frameCount() - last);
-        first = false;
-        last = view.frameCount();
-    });
-    apptest::waitUntil(
-        [&] { return counts.size() >= ticks; }, 1000 + 200 * static_cast<int>(ticks));
-    QObject::disconnect(c);
-    return counts;
-}
-
-unsigned long sum(const std::vector<unsigned long>& counts)
-{
-    unsigned long total = 0;
-    for (unsigned long n : counts)
-        total += n;
-    return total;
-}
-
-// Bounded: until a few ticks in a row draw nothing. Returns the frames drawn meanwhile.
-unsigned long framesUntilRest(Window& window)
-{
-    unsigned long drawn = 0;
-    for (int i = 0; i < 100; ++i) {
-        const std::vector<unsigned long> counts = framesPerTick(window, 3);
-        if (counts.size() == 3 && sum(counts) == 0)
-            return drawn;
-        drawn += sum(counts);
+// Frames drawn between consecutive ticks of the window's timer: the frame count is read at every
+// tick, after the scene view's own tick, for as long as the recorder lives.
+class TickRecorder {
+public:
+    explicit TickRecorder(Window& window)
+        : _view(window.glWidget())
+    {
+        QTimer* timer = window.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        _connection = QObject::connect(timer, &QTimer::timeout, [this] {
+            if (_ticks++ > 0)
+                _counts.push_back(_view.frameCount() - _last);
+            _last = _view.frameCount();
+        });
     }
-    return drawn;
-}
+    ~TickRecorder() { QObject::disconnect(_connection); }
+
+    // The frames of each of the next ticks intervals (fewer if the timer stalls).
+    std::vector<unsigned long> next(unsigned int ticks)
+    {
+        const std::size_t from = _counts.size();
+        apptest::waitUntil(
+            [&] { return _counts.size() >= from + ticks; }, 2000 + 200 * static_cast<int>(ticks));
+        return std::vector<unsigned long>(_counts.begin() + from, _counts.end());
+    }
+
+    // Bounded: until three intervals in a row draw nothing. Returns the frames drawn meanwhile.
+    unsigned long untilRest()
+    {
+        const std::size_t from = _counts.size();
+        const auto resting = [&] {
+            const std::size_t n = _counts.size();
+            return n >= from + 3 && _counts[n - 1] + _counts[n - 2] + _counts[n - 3] == 0;
+        };
+        apptest::waitUntil(resting, 20000);
+        return sum(std::vector<unsigned long>(_counts.begin() + from, _counts.end()));
+    }
+
+    static unsigned long sum(const std::vector<unsigned long>& counts)
+    {
+        unsigned long total = 0;
+        for (unsigned long n : counts)
+            total += n;
+        return total;
+    }
+
+private:
+    GLWidget& _view;
+    QMetaObject::Connection _connection;
+    unsigned long _ticks = 0;
+    unsigned long _last = 0;
+    std::vector<unsigned long> _counts;
+};
 
 } // namespace
 
@@ -478,16 +489,18 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         = [&] { return _window.screen()->grabWindow(_window.winId()).toImage().pixelColor(pad1); };
     const int TICKS = 10;
 
-    framesUntilRest(_window);
+    TickRecorder ticks(_window);
+    const auto sum = &TickRecorder::sum;
+    ticks.untilRest();
     const QColor idle = shown();
-    std::vector<unsigned long> counts = framesPerTick(_window, TICKS);
+    std::vector<unsigned long> counts = ticks.next(TICKS);
     ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
     EXPECT_EQ(sum(counts), 0u) << "frames drawn at rest";
 
     // Held from the keyboard: one frame per tick. A frame delayed past the next tick merges with
     // that tick's, hence the margin of one below.
     _window.pressPad(1);
-    counts = framesPerTick(_window, TICKS);
+    counts = ticks.next(TICKS);
     ASSERT_EQ(counts.size(), static_cast<std::size_t>(TICKS));
     for (unsigned long n : counts)
         EXPECT_LE(n, 1u);
@@ -501,7 +514,7 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         = [&] { return static_cast<unsigned long>(std::ceil(light.level() * 10 - 0.01f)); };
     _window.releasePad(1);
     unsigned long steps = fadeSteps();
-    unsigned long fade = framesUntilRest(_window);
+    unsigned long fade = ticks.untilRest();
     EXPECT_GE(fade + 1, steps);
     EXPECT_LE(fade, steps + 1);
     EXPECT_EQ(shown(), idle);
@@ -515,16 +528,16 @@ TEST_F(WindowWithPads, TicksDrawOnlyWhileTheSceneChanges)
         input.join();
     };
     fromAnotherThread(0x90);
-    counts = framesPerTick(_window, TICKS);
+    counts = ticks.next(TICKS);
     EXPECT_GE(sum(counts), static_cast<unsigned long>(TICKS - 1)) << "frames after the hit";
     EXPECT_TRUE(apptest::isRed(shown()));
     steps = fadeSteps();
     fromAnotherThread(0x80);
-    fade = framesUntilRest(_window);
+    fade = ticks.untilRest();
     EXPECT_GE(fade + 1, steps);
     EXPECT_LE(fade, steps + 1);
     EXPECT_EQ(shown(), idle);
-    EXPECT_EQ(sum(framesPerTick(_window, TICKS)), 0u) << "frames drawn at rest";
+    EXPECT_EQ(sum(ticks.next(TICKS)), 0u) << "frames drawn at rest";
 }
 
 // A pad key held while another window takes the keyboard never gets its release; the window lets

@@ -56,6 +56,10 @@ public:
 protected:
     // Geometry in the local frame; may move the current matrix but not push without popping.
     virtual void drawComponent() = 0;
+    // For a drawComponent() that changes its children's look before it draws them: clears the
+    // flag those changes raised, so that they cost no second frame. Call it where no other
+    // thread can change what is drawn (under the lock that guards it).
+    void clearChanged() { _changed.store(false, std::memory_order_seq_cst); }
 
 private:
     template <typename T> void changeTo(T& member, T value);

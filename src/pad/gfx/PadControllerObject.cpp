@@ -89,9 +89,14 @@ void PadControllerObject::advanceLights()
 
 void PadControllerObject::drawComponent()
 {
-    // The colour goes into _color before the pad is drawn, so a hit shows on the very next frame
-    // rather than one frame later.
-    advanceLights();
+    // The colour goes into the pad before it is drawn, so a hit shows on the very next frame
+    // rather than one frame later. The pads are drawn right after with these colours: the flag
+    // they raised is cleared under the same lock, and a hit after it raises it again.
+    {
+        MidiGuard guard(MidiLock::mutex());
+        advanceLights();
+        clearChanged();
+    }
     for (GfxObject* component : _components)
         component->drawObject();
 }

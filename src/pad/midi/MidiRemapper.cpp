@@ -3,6 +3,7 @@
 #include "midi/MidiLock.h"
 
 #include <cassert>
+#include <utility>
 
 namespace {
 
@@ -130,7 +131,6 @@ void MidiRemapper::addPadEventListener(PadEventListener* listener)
 
 bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 {
-    MidiGuard guard(MidiLock::mutex());
     for (unsigned int i = 0; i < padCount(); ++i) {
         if (padData(i).chord().empty()) {
             setPadChord(i, chord);
@@ -143,28 +143,48 @@ bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 
 void MidiRemapper::setPadChord(unsigned int id, Chord& chord)
 {
-    MidiGuard guard(MidiLock::mutex());
-    padData(id).setChord(chord);
+    std::vector<PadData> next { padData(id) };
+    next.front().setChord(chord);
+    publishPads(next);
 }
 
 void MidiRemapper::updatePadChords()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).update();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.update();
+    publishPads(next);
 }
 
 void MidiRemapper::clearAllData()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).clear();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.clear();
+    publishPads(next);
 }
 
 void MidiRemapper::clearPad(unsigned int id)
 {
+    std::vector<PadData> next { padData(id) };
+    next.front().clear();
+    publishPads(next);
+}
+
+void MidiRemapper::publishPads(std::vector<PadData>& pads)
+{
     MidiGuard guard(MidiLock::mutex());
-    padData(id).clear();
+    for (PadData& pad : pads)
+        std::swap(padData(pad.id()), pad);
+}
+
+std::vector<PadData> MidiRemapper::copyPads() const
+{
+    std::vector<PadData> pads;
+    pads.reserve(_padIdList.size());
+    for (int note : _padIdList)
+        pads.push_back(_padMap.find(note)->second);
+    return pads;
 }
 
 void MidiRemapper::releaseAll()

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,4 +200,129 @@ TEST_F(GfxObjectGuiTest, textMeasuredBeforeAnyContextStillDraws)
     current->beginFrame();
     text.drawObject();
     EXPECT_GT(countLit(current->image()), 100);
+}
+
+// A child learns its parent when the parent draws it; from then on a change of the child, on any
+// thread, raises every object above it up to the top of the scene, which the scene view asks. A
+// draw brings the drawn objects to rest.
+TEST_F(GfxObjectGuiTest, aChildsChangeReachesTheObjectsThatDrewIt)
+{
+    GfxBoxObject leaf(10, 10, 10);
+    Group middle;
+    middle.children = { &leaf };
+    Group top;
+    top.children = { &middle };
+    Group other;
+    const auto atRest = [&] { return !top.changed() && !middle.changed() && !leaf.changed(); };
+
+    scene().beginFrame();
+    top.drawObject();
+    other.drawObject();
+    ASSERT_TRUE(atRest());
+
+    std::thread input([&] { leaf.markChanged(); });
+    input.join();
+    EXPECT_TRUE(leaf.changed());
+    EXPECT_TRUE(middle.changed());
+    EXPECT_TRUE(top.changed());
+    EXPECT_FALSE(other.changed());
+    top.drawObject();
+    EXPECT_TRUE(atRest());
+
+    // A setter of the child on the GUI thread takes the same road.
+    leaf.color(1, 2, 3, 255);
+    EXPECT_TRUE(top.changed());
+    top.drawObject();
+    EXPECT_TRUE(atRest());
+
+    // Drawn by another parent, it reports there.
+    other.children = { &leaf };
+    other.drawObject();
+    leaf.visible(false);
+    EXPECT_TRUE(other.changed());
+    EXPECT_FALSE(top.changed());
+}
+
+namespace {
+
+// Moves on by itself for a given number of frames.
+class Countdown : public GfxBoxObject {
+public:
+    explicit Countdown(int frames)
+        : GfxBoxObject(10, 10, 10)
+        , _left(frames)
+    {
+    }
+    bool animating() const override { return _left > 0; }
+    int left() const { return _left; }
+
+protected:
+    void drawComponent() override
+    {
+        if (_left > 0)
+            --_left;
+        GfxBoxObject::drawComponent();
+    }
+
+private:
+    int _left;
+};
+
+} // namespace
+
+// An animating object stays changed() after its draw, so that the next tick draws again, exactly
+// until it says it has stopped; a hidden one waits, and goes on when shown.
+TEST_F(GfxObjectGuiTest, anAnimatingObjectAsksForFramesUntilItStops)
+{
+    Countdown moving(5);
+    Group top;
+    top.children = { &moving };
+    int frames = 0;
+    while (top.changed() && frames < 50) {
+        scene().beginFrame();
+        top.drawObject();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(moving.left(), 0);
+
+    Countdown paused(3);
+    top.children = { &paused };
+    top.markChanged();
+    scene().beginFrame();
+    top.drawObject();
+    EXPECT_EQ(paused.left(), 2);
+    paused.visible(false);
+    top.drawObject();
+    EXPECT_FALSE(top.changed()) << "a hidden object does not animate";
+    EXPECT_EQ(paused.left(), 2);
+    paused.visible(true);
+    EXPECT_TRUE(top.changed());
+    top.drawObject();
+    EXPECT_EQ(paused.left(), 1);
+    EXPECT_TRUE(top.changed());
+}
+
+// FTGL dereferences the face of a font that did not open; such a text draws and measures nothing
+// and its setters are harmless, beside a text whose font opens.
+TEST_F(GfxObjectGuiTest, textOnAFontThatDoesNotOpenDrawsAndMeasuresNothing)
+{
+    struct Case {
+        const char* font;
+        bool draws;
+    };
+    for (Case c : { Case { "fonts/NoSuchFont.ttf", false },
+             Case { "/nonexistent/FreeSans.ttf", false }, Case { "fonts/FreeSans.ttf", true } }) {
+        SCOPED_TRACE(c.font);
+        std::string words("no font");
+        GfxFtStringObject text(words, c.font);
+        text.setFontSize(20);
+        text.setDepth(2.0f);
+        text.translate(-30, 0, 0);
+        EXPECT_EQ(text.width() > 0.0f, c.draws);
+        EXPECT_EQ(text.height() > 0.0f, c.draws);
+        scene().beginFrame();
+        text.drawObject();
+        EXPECT_EQ(countLit(scene().image()) > 100, c.draws);
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -121,4 +122,116 @@ TEST(GfxFtStringObjectTest, measuresWholeUnitsOfTheBoundingBox)
         EXPECT_GT(object.width(), small) << c.text;
     }
     EXPECT_TRUE(sawFraction);
+}
+
+namespace {
+
+// drawObject() of a hidden object clears changed() and makes no OpenGL call, so no context is
+// needed to bring an object to rest here.
+template <typename T> void drawHidden(T& object)
+{
+    object.visible(false);
+    object.drawObject();
+}
+
+} // namespace
+
+// A change of look raises changed(), the same value does not: a tick that finds no object changed
+// draws nothing, so a setter that forgot the flag would leave the screen stale, and one that
+// raised it for nothing would draw at rest.
+TEST(GfxObjectTest, settersRaiseChangedOnlyWhenTheLookChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GfxBoxObject&)> change;
+        bool raises;
+    };
+    const Case cases[] = {
+        { "same position", [](GfxBoxObject& b) { b.translate(1, 2, 3); }, false },
+        { "new position", [](GfxBoxObject& b) { b.translate(1, 2, 4); }, true },
+        { "same rotation", [](GfxBoxObject& b) { b.rotate(4, 5, 6); }, false },
+        { "new rotation", [](GfxBoxObject& b) { b.rotate(4, 5.5f, 6); }, true },
+        { "same colour", [](GfxBoxObject& b) { b.color(10, 20, 30, 255); }, false },
+        { "new colour",
+            [](GfxBoxObject& b) {
+                QColor c(10, 20, 31, 255);
+                b.color(c);
+            },
+            true },
+        { "new alpha", [](GfxBoxObject& b) { b.color(10, 20, 30, 254); }, true },
+        { "still hidden", [](GfxBoxObject& b) { b.visible(false); }, false },
+        { "shown", [](GfxBoxObject& b) { b.visible(true); }, true },
+        { "same emission", [](GfxBoxObject& b) { b.emission(0.5f); }, false },
+        { "new emission", [](GfxBoxObject& b) { b.emission(1.0f); }, true },
+        { "same shininess", [](GfxBoxObject& b) { b.shininess(2.0f); }, false },
+        { "new shininess", [](GfxBoxObject& b) { b.shininess(3.0f); }, true },
+        { "same specular", [](GfxBoxObject& b) { b.specular(0.25f); }, false },
+        { "new specular", [](GfxBoxObject& b) { b.specular(0.3f); }, true },
+        { "same extents",
+            [](GfxBoxObject& b) {
+                b.width(7);
+                b.height(8);
+                b.depth(9);
+            },
+            false },
+        { "new width", [](GfxBoxObject& b) { b.width(7.5f); }, true },
+        { "new height", [](GfxBoxObject& b) { b.height(1); }, true },
+        { "new depth", [](GfxBoxObject& b) { b.depth(1); }, true },
+        { "marked", [](GfxBoxObject& b) { b.markChanged(); }, true },
+    };
+    for (const Case& c : cases) {
+        GfxBoxObject box(7, 8, 9);
+        EXPECT_TRUE(box.changed()) << "a new object has never been drawn";
+        box.translate(1, 2, 3);
+        box.rotate(4, 5, 6);
+        box.color(10, 20, 30, 255);
+        box.emission(0.5f);
+        box.shininess(2.0f);
+        box.specular(0.25f);
+        drawHidden(box);
+        ASSERT_FALSE(box.changed()) << c.name;
+        c.change(box);
+        EXPECT_EQ(box.changed(), c.raises) << c.name;
+        EXPECT_TRUE(GfxBoxObject(box).changed()) << "a copy has never been drawn: " << c.name;
+    }
+}
+
+TEST(GfxFtStringObjectTest, newTextSizeOrDepthRaisesChanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GfxFtStringObject&)> change;
+        bool raises;
+    };
+    const Case cases[] = {
+        { "same text", [](GfxFtStringObject& t) { t.setText("Key: C"); }, false },
+        { "same text as a string",
+            [](GfxFtStringObject& t) {
+                std::string s = "Key: C";
+                t.setText(s);
+            },
+            false },
+        { "new text", [](GfxFtStringObject& t) { t.setText("Key: D"); }, true },
+        { "new text as a string",
+            [](GfxFtStringObject& t) {
+                std::string s = "Key: C#/Db";
+                t.setText(s);
+            },
+            true },
+        { "empty text", [](GfxFtStringObject& t) { t.setText(""); }, true },
+        { "same size", [](GfxFtStringObject& t) { t.setFontSize(7); }, false },
+        { "new size", [](GfxFtStringObject& t) { t.setFontSize(8); }, true },
+        { "same depth", [](GfxFtStringObject& t) { t.setDepth(0.2f); }, false },
+        { "new depth", [](GfxFtStringObject& t) { t.setDepth(1.0f); }, true },
+    };
+    for (const Case& c : cases) {
+        GfxFtStringObject text(FONT);
+        text.setText("Key: C");
+        text.setFontSize(7);
+        text.setDepth(0.2f);
+        drawHidden(text);
+        ASSERT_FALSE(text.changed()) << c.name;
+        c.change(text);
+        EXPECT_EQ(text.changed(), c.raises) << c.name;
+    }
 }
