@@ -73,8 +73,15 @@ void MidiRemapper::handleMidiMessage(MidiEvent& event)
         const auto pad = _padMap.find(bytes[1]);
         if (pad != _padMap.end()) {
             const unsigned int id = pad->second.id();
-            if (id < _inputHeld.size())
-                _inputHeld[id] = !isRelease(bytes);
+            if (id < _inputHeld.size()) {
+                const bool release = isRelease(bytes);
+                if (release && _inputReleased[id]) {
+                    _inputReleased[id] = false;
+                    return;
+                }
+                _inputReleased[id] = false;
+                _inputHeld[id] = !release;
+            }
             sendPadMidi(id, event);
         }
     } else if (bytes[0] != 0xD0) {
@@ -196,6 +203,7 @@ void MidiRemapper::handlePortChange(MidiPortChange change)
         if (!_inputHeld[id])
             continue;
         _inputHeld[id] = false;
+        _inputReleased[id] = true;
         MidiEvent release(0x80, _padIdList[id], 0, 0);
         sendPadMidi(id, release);
     }

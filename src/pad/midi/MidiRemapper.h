@@ -76,4 +76,7 @@ private:
     NoteTracker _noteTracker;
     // Pads whose last message from the MIDI input was a hit.
     std::bitset<16> _inputHeld;
+    // Pads that an input change released: the old hold's own release, should it still come, is
+    // dropped (it would turn off notes another port never heard).
+    std::bitset<16> _inputReleased;
 };
