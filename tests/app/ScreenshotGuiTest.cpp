@@ -11,6 +11,8 @@
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordColumn.h"
+#include "select/ChordSelector.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -31,6 +33,12 @@ TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
     PadController padController(engine);
     window.glWidget().addGfxObject(&padController.padControllerObject());
     window.padController(&padController);
+    ChordSelector selector(engine, padController.remapper().noteTracker());
+    selector.translate(80.0f, 0.0f, 0.0f);
+    window.glWidget().addGfxObject(&selector);
+    window.chordSelector(&selector);
+    selector.selectColumn(5);
+    selector.next();
     KeyStateLabel keyLabel;
     keyLabel.translate(-55.0f, 65.0f, 0.0f);
     window.glWidget().addGfxObject(&keyLabel);
@@ -61,6 +69,8 @@ TEST(Screenshot, WindowShowsLitPadChordsAndKeyLabel)
     EXPECT_TRUE(apptest::isGrey(shot.pixelColor(inWindow(-33.5f, -37.5f, 3.0f)), 100, 255))
         << "pad 0 idle";
     EXPECT_EQ(shot.pixelColor(inWindow(0, -75, 0)), QColor(0, 0, 0)) << "the scene stands on black";
+    const QColor selected = shot.pixelColor(inWindow(87.0f, ChordColumn::rowY(1) + 8.0f, 3.0f));
+    EXPECT_GT(selected.lightness(), 230) << "the selector's row II 7";
     int white = 0;
     for (int y = inWindow(0, 72, 0).y(); y < inWindow(0, 64, 0).y(); ++y)
         for (int x = inWindow(-55, 0, 0).x(); x < inWindow(40, 0, 0).x(); ++x)
