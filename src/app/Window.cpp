@@ -1,13 +1,18 @@
 #include "app/Window.h"
 
+#include "app/MidiPortMenu.h"
 #include "app/PadSetFile.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
-#include "util/ResourceLocator.h"
 #include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -29,6 +34,7 @@ Window::Window()
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _midiMenu(nullptr)
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
@@ -71,6 +77,14 @@ void Window::createMenus()
     _quitAction->setStatusTip(tr("Quits the application"));
     connect(_quitAction, &QAction::triggered, this, &Window::close);
     fileMenu->addAction(_quitAction);
+
+    _midiMenu = new MidiPortMenu(this);
+    menuBar()->addMenu(_midiMenu);
+}
+
+void Window::midiPorts(MidiPortWatcher* watcher)
+{
+    _midiMenu->midiPorts(watcher);
 }
 
 int Window::padOfKey(int key)
@@ -144,6 +158,16 @@ void Window::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Delete:
             if (_padController)
                 _padController->clearAll();
+            break;
+        case Qt::Key_0:
+            if (control)
+                resetStatistics();
+            break;
+        case Qt::Key_P:
+            toggleDepth();
+            break;
+        case Qt::Key_M:
+            toggleSuggestMode();
             break;
         default:
             selectorKeyPress(event, control);
@@ -237,7 +261,35 @@ void Window::setPlayMode(bool play)
         else
             _chordSelector->show();
     }
+    if (_boxPlot) {
+        if (play)
+            _boxPlot->show();
+        else
+            _boxPlot->hide();
+    }
     KeyState::INSTANCE()->playMode(play);
+}
+
+void Window::resetStatistics()
+{
+    if (_boxPlot)
+        _boxPlot->statistics().reset();
+}
+
+void Window::toggleDepth()
+{
+    if (_boxPlot && _boxPlot->visible())
+        _boxPlot->enableDepth(!_boxPlot->isDepthEnabled());
+}
+
+void Window::toggleSuggestMode()
+{
+    if (!_suggestor)
+        return;
+    _suggestor->useStats(!_suggestor->isUsingStats());
+    if (_suggestLabel)
+        _suggestLabel->setText(
+            _suggestor->isUsingStats() ? "Suggest Mode: Statistical" : "Suggest Mode: Tonal");
 }
 
 bool Window::selectorShown() const

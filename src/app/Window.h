@@ -12,6 +12,8 @@ class ChordSelector;
 class PadStatBoxPlot;
 class ChordSuggestor;
 class GfxFtStringObject;
+class MidiPortMenu;
+class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
 class QTimer;
@@ -37,12 +39,21 @@ public:
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+    void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
+    void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
+    void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    void resetStatistics();
+    // P: the box plot flattens or extrudes, while it is visible.
+    void toggleDepth();
+    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    void toggleSuggestMode();
     // The selector's chord, or its whole column, onto the first empty pads; only while the
     // selector is shown.
     void handleAddChord();
@@ -51,6 +62,9 @@ public:
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
     QAction* quitAction() const { return _quitAction; }
+    // The MIDI menu beside File lists and switches the watcher's ports.
+    MidiPortMenu* midiMenu() const { return _midiMenu; }
+    void midiPorts(MidiPortWatcher* watcher);
 
     // The pad that a key plays, or -1 for any other key.
     static int padOfKey(int key);
@@ -89,6 +103,7 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
+    MidiPortMenu* _midiMenu;
     // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
     // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
