@@ -8,6 +8,8 @@
 #include "midi/MidiLock.h"
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
 #include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
 
@@ -54,7 +56,9 @@ class Bench {
 public:
     Bench()
         : _remapper(_engine)
+        , _selector(_engine, _remapper.noteTracker())
         , _boxPlot(_statistics)
+        , _suggestor(_remapper, _grid, _selector, _statistics)
     {
         // Hits are counted only in play mode.
         KeyState::INSTANCE()->playMode(true);
@@ -74,6 +78,7 @@ public:
     {
         _remapper.addPadEventListener(&_grid);
         _remapper.addPadEventListener(&_statistics);
+        _remapper.addPadEventListener(&_suggestor);
     }
 
     // Four notes sent bare, as a loop that does no routing would send them.
@@ -115,7 +120,8 @@ public:
     }
 
     // GUI-side work at twenty-five times the frame rate: chord and key changes, statistics
-    // resets and a frame's copies of display state, each a short critical section.
+    // resets, suggestion-mode switches, selector browsing and a frame's copies of display state,
+    // each a short critical section.
     void guiLoop(std::atomic<bool>& stop)
     {
         KeyState* keyState = KeyState::INSTANCE();
@@ -128,9 +134,15 @@ public:
                 _remapper.updatePadChords();
             } else if (tick % 30 == 2) {
                 _statistics.reset();
+            } else if (tick % 30 == 5) {
+                _suggestor.useStats(!_suggestor.isUsingStats());
+            } else if (tick % 30 == 8) {
+                _selector.next();
             } else {
                 _grid.advanceLights();
                 _boxPlot.takeData();
+                for (unsigned int row = 0; row < 8; ++row)
+                    _frameSum += _selector.getColumn(tick % 7)->item(row).look().emission;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -161,9 +173,12 @@ private:
     MidiEngine _engine;
     MidiRemapper _remapper;
     PadControllerObject _grid;
+    ChordSelector _selector;
     PadStatistics _statistics;
     PadStatBoxPlot _boxPlot;
+    ChordSuggestor _suggestor;
     Output _output;
+    float _frameSum = 0;
 };
 
 void row(const char* name, Figures f)
@@ -202,7 +217,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %9s %9s %9s\n", "", "p50", "p99", "max");
     row("floor: four notes sent bare", f);
     row("1 remapper alone", a);
-    row("2 with the pad grid, statistics and box plot", l);
+    row("2 with the grid, statistics, plot, suggestor", l);
     row("3 as 2, GUI thread working (every 2 ms)", c);
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
