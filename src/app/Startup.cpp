@@ -5,6 +5,7 @@
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
+#include "midi/MidiPortWatcher.h"
 #include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
 #include "stat/ChordSuggestor.h"
@@ -51,14 +52,20 @@ int Startup::run()
     showMessage(_splash, "Initializing MIDI Engine");
     MidiEngine engine;
     engine.initialize();
+    // Ports that appear, go or are picked in the MIDI menu, looked at five times a second.
+    MidiPortWatcher midiPorts(engine);
     // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
     QTimer midiStatus;
-    QObject::connect(&midiStatus, &QTimer::timeout, [&engine] { engine.reportStatus(); });
+    QObject::connect(&midiStatus, &QTimer::timeout, [&engine, &midiPorts] {
+        engine.reportStatus();
+        midiPorts.poll();
+    });
     midiStatus.start(200);
 
     showMessage(_splash, "Initializing UI");
     Window window;
     window.resize(window.sizeHint());
+    window.midiPorts(&midiPorts);
 
     showMessage(_splash, "Initializing UI Components");
     keyState->key(0);
@@ -68,6 +75,7 @@ int Startup::run()
     window.glWidget().addGfxObject(&padController.padControllerObject());
     window.padController(&padController);
     keyState->addListener(&padController);
+    midiPorts.addListener(&padController.remapper());
 
     showMessage(_splash, "Initializing ChordSelector");
     ChordSelector chordSelector(engine, padController.remapper().noteTracker());

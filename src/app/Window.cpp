@@ -1,5 +1,6 @@
 #include "app/Window.h"
 
+#include "app/MidiPortMenu.h"
 #include "app/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -33,6 +34,7 @@ Window::Window()
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _midiMenu(nullptr)
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
@@ -75,6 +77,14 @@ void Window::createMenus()
     _quitAction->setStatusTip(tr("Quits the application"));
     connect(_quitAction, &QAction::triggered, this, &Window::close);
     fileMenu->addAction(_quitAction);
+
+    _midiMenu = new MidiPortMenu(this);
+    menuBar()->addMenu(_midiMenu);
+}
+
+void Window::midiPorts(MidiPortWatcher* watcher)
+{
+    _midiMenu->midiPorts(watcher);
 }
 
 int Window::padOfKey(int key)

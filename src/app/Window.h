@@ -12,6 +12,8 @@ class ChordSelector;
 class PadStatBoxPlot;
 class ChordSuggestor;
 class GfxFtStringObject;
+class MidiPortMenu;
+class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
 class QTimer;
@@ -60,6 +62,9 @@ public:
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
     QAction* quitAction() const { return _quitAction; }
+    // The MIDI menu beside File lists and switches the watcher's ports.
+    MidiPortMenu* midiMenu() const { return _midiMenu; }
+    void midiPorts(MidiPortWatcher* watcher);
 
     // The pad that a key plays, or -1 for any other key.
     static int padOfKey(int key);
@@ -98,6 +103,7 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
+    MidiPortMenu* _midiMenu;
     // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
     // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;

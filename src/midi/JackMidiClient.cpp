@@ -12,8 +12,8 @@
 
 namespace {
 
-// Room for several thousand short messages a cycle in each queue.
-constexpr std::size_t QUEUE_BYTES = 1 << 16;
+// Room for some twenty thousand short messages in each queue: several full cycles.
+constexpr std::size_t QUEUE_BYTES = 1 << 18;
 
 // The client whose cycle runs on this thread now: its sends go straight into the cycle's output.
 thread_local JackMidiClient* t_inCycle = nullptr;
@@ -47,6 +47,7 @@ JackMidiClient::JackMidiClient()
     , _stopped(false)
     , _dropped(0)
     , _cycles(0)
+    , _portChanges(0)
 {
 }
 
@@ -72,6 +73,8 @@ bool JackMidiClient::open(const char* name, std::string& error)
     _sampleRate = jack_get_sample_rate(_client);
     jack_set_process_callback(_client, &JackMidiClient::processCallback, this);
     jack_on_info_shutdown(_client, &JackMidiClient::shutdownCallback, this);
+    jack_set_port_registration_callback(
+        _client, &JackMidiClient::portRegistrationCallback, this);
     return true;
 }
 
@@ -129,6 +132,26 @@ bool JackMidiClient::connect(bool input, const std::string& other)
     const int result = input ? jack_connect(_client, other.c_str(), ours)
                              : jack_connect(_client, ours, other.c_str());
     return result == 0 || result == EEXIST;
+}
+
+bool JackMidiClient::disconnect(bool input, const std::string& other)
+{
+    jack_port_t* own = (input ? _input : _output).load();
+    if (_client == nullptr || own == nullptr || _stopped)
+        return false;
+    const char* ours = jack_port_name(own);
+    return (input ? jack_disconnect(_client, other.c_str(), ours)
+                  : jack_disconnect(_client, ours, other.c_str()))
+        == 0;
+}
+
+void JackMidiClient::waitCycles(int count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const std::uint64_t target = _cycles.load() + static_cast<std::uint64_t>(count);
+    while (_active && !_stopped && _cycles.load() < target
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 bool JackMidiClient::send(const unsigned char* bytes, std::size_t size)
@@ -189,6 +212,12 @@ void JackMidiClient::shutdownCallback(JackStatus, const char*, void* self)
 {
     // A thread of libjack's own: only the flag; the GUI thread tells the player.
     static_cast<JackMidiClient*>(self)->_stopped = true;
+}
+
+void JackMidiClient::portRegistrationCallback(std::uint32_t, int, void* self)
+{
+    // libjack's notification thread: only the count; the GUI thread looks at the ports.
+    static_cast<JackMidiClient*>(self)->_portChanges.fetch_add(1);
 }
 
 void JackMidiClient::process(std::uint32_t frames)

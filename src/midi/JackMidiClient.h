@@ -44,6 +44,13 @@ public:
     bool isOwnPort(const std::string& name) const;
     // GUI thread: connects the other port to our input, or our output to the other port.
     bool connect(bool input, const std::string& other);
+    // GUI thread: undoes connect().
+    bool disconnect(bool input, const std::string& other);
+    // Any thread: ports registered or removed on the server since open() (a thread of libjack's
+    // own counts them up); the GUI thread rescans when it changes.
+    std::uint64_t portChanges() const { return _portChanges.load(); }
+    // GUI thread: waits, bounded, until count more cycles have run.
+    void waitCycles(int count);
     // Any thread (see the class comment). False when the message was dropped: no output port,
     // the server has gone, or every queue is full.
     bool send(const unsigned char* bytes, std::size_t size);
@@ -59,6 +66,7 @@ public:
 private:
     static int processCallback(std::uint32_t frames, void* self);
     static void shutdownCallback(JackStatus code, const char* reason, void* self);
+    static void portRegistrationCallback(std::uint32_t port, int registered, void* self);
     void process(std::uint32_t frames);
     void dispatch(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
     // Process thread: into this cycle's output at the frame given, or the overflow.
@@ -88,4 +96,5 @@ private:
     std::atomic<bool> _stopped;
     std::atomic<std::size_t> _dropped;
     std::atomic<std::uint64_t> _cycles;
+    std::atomic<std::uint64_t> _portChanges;
 };

@@ -168,8 +168,10 @@ void MidiEngine::openInput(bool connect)
             std::cout << "Using MPD on port " << chosen << std::endl;
         else
             std::cout << "Could not find MPD. Using port 0 as default." << std::endl;
-        if (connect)
+        if (connect) {
             _midiIn->openPort(chosen, INPUT_PORT);
+            _inputPort = names.at(chosen);
+        }
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
@@ -205,6 +207,7 @@ void MidiEngine::openOutput()
                       << std::endl;
         // Input may already flow: the output object is opened while no send can reach it.
         _midiOut->openPort(chosen, OUTPUT_PORT);
+        _outputPort = names.at(chosen);
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
@@ -231,6 +234,8 @@ void MidiEngine::initializeJack()
         std::cerr << "MidiEngine: no ports available to connect the MIDI input to." << std::endl;
     else if (!loop && !_jack->connect(true, sources[chosen]))
         std::cout << "Could not connect the MIDI input to " << sources[chosen] << "." << std::endl;
+    else if (!loop)
+        _inputPort = sources[chosen];
     _callbackSet = true;
 
     // Listed after our input port exists, as ALSA lists it: the count includes it, the default
@@ -263,6 +268,8 @@ void MidiEngine::initializeJack()
         else if (!_jack->connect(false, sinks[chosen]))
             std::cout << "Could not connect the MIDI output to " << sinks[chosen] << "."
                       << std::endl;
+        else
+            _outputPort = sinks[chosen];
     }
     if (loop)
         std::cout << LOOP_LINE << std::endl;

@@ -61,6 +61,9 @@ public:
     void sendHook(SendHook hook);
 
 private:
+    // Switches the ports at run time (hot-plug, the port menu) through the back end objects.
+    friend class MidiPortWatcher;
+
     static void alsaCallback(double delta, std::vector<unsigned char>* bytes, void* engine);
     static void jackHandler(
         void* engine, double delta, const unsigned char* bytes, std::size_t size);
@@ -84,4 +87,7 @@ private:
     bool _priorityReported;
     bool _stopReported;
     SendHook _sendHook;
+    // GUI thread: the full names of the ports connected at start-up, empty for none.
+    std::string _inputPort;
+    std::string _outputPort;
 };

@@ -130,6 +130,23 @@ void NoteTracker::releaseAll()
         release(id, nullptr, 0x80);
 }
 
+void NoteTracker::silence(bool send)
+{
+    MidiGuard guard(MidiLock::mutex());
+    for (unsigned int id = 0; id < _sources.size(); ++id) {
+        Source& s = _sources[id];
+        if (!s.held)
+            continue;
+        if (send)
+            release(id, nullptr, 0x80);
+        s.held = true;
+        s.size = 0;
+        s.times.fill(0);
+    }
+    _counts.fill(0);
+    _sounding = 0;
+}
+
 bool NoteTracker::sounding(unsigned int source) const
 {
     MidiGuard guard(MidiLock::mutex());

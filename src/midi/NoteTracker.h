@@ -12,9 +12,10 @@
 // it goes from 1 to 0: the synthesiser hears the union of what the sources hold. Notes above the
 // MIDI range are folded down by octaves.
 // Threads: every operation takes the MIDI lock (recursive). [MIDI] controller pads through the
-// remapper; [GUI] keyboard pads, the audition, addSource() and shutdown. Nothing but addSource()
-// allocates: a source's account is fixed in size (it sounds on one channel at a time, so at most
-// 128 distinct notes), and the message scratch is reserved.
+// remapper; [GUI] keyboard pads, the audition, addSource() and shutdown. The MIDI path allocates
+// nothing: a source's account is fixed in size (it sounds on one channel at a time, so at most 128
+// distinct notes), and the message scratch is reserved (a longer form grows it once). addSource()
+// and the channel-and-velocity form of sound() allocate (GUI thread).
 class NoteTracker {
 public:
     static const unsigned int CHANNELS = 16;
@@ -47,6 +48,10 @@ public:
     void releaseUnheld(const MidiEvent& event, const std::vector<int>& notes);
     // Every source released (note-off, velocity 0), in id order.
     void releaseAll();
+    // The output changes: every sounding note off (note-off, velocity 0) when send, then the
+    // account starts clean. A source held now stays held with nothing to turn off, so its
+    // release sends nothing, to whatever port the output has then.
+    void silence(bool send);
 
     bool sounding(unsigned int source) const;
     // How many sounded notes hold this note now, over all sources.

@@ -67,7 +67,13 @@ TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped
     const QString shot = dir.filePath("window.png");
 
     JackPrivateServer server;
-    ASSERT_TRUE(server.running()) << "jackd did not start";
+    if (!server.running()) {
+        const std::string why = server.output();
+        // JACK 2 runs at most eight servers on a machine; a shared one can have them all in use.
+        if (why.find("Too many servers already active") != std::string::npos)
+            GTEST_SKIP() << "no room for a JACK server of this test's own: " << why;
+        FAIL() << "jackd did not start: " << why;
+    }
     // The stand-ins, this process's queries and the program all meet on the private server.
     const char* shared = std::getenv("JACK_DEFAULT_SERVER");
     const std::string sharedServer = shared != nullptr ? shared : "";

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -55,8 +56,20 @@ private:
     MidiEngine& _engine;
 };
 
-// Answers one trigger (controller 20) with a burst of numbered controller messages, more than one
-// cycle's output holds; passes the rest through.
+// A numbered system exclusive message of 200 bytes.
+Bytes numberedSysex(unsigned char kind, int n)
+{
+    Bytes bytes(200, static_cast<unsigned char>(n % 100));
+    bytes.front() = 0xF0;
+    bytes[1] = kind;
+    bytes[2] = static_cast<unsigned char>(n >> 7);
+    bytes[3] = static_cast<unsigned char>(n & 0x7F);
+    bytes.back() = 0xF7;
+    return bytes;
+}
+
+// Answers one trigger (controller 20) with a burst of numbered system exclusive messages, more
+// than one cycle's output holds; passes the rest through.
 class Burst : public MidiEngineListener {
 public:
     Burst(MidiEngine& engine, int count)
@@ -71,7 +84,8 @@ public:
             return;
         }
         for (int i = 0; i < _count; ++i) {
-            MidiEvent numbered(0xB1, i >> 7, i & 0x7F, 0);
+            const Bytes bytes = numberedSysex(1, i);
+            MidiEvent numbered(bytes.data(), bytes.size(), 0);
             _engine.sendMidiMessage(numbered);
         }
     }
@@ -89,6 +103,38 @@ public:
 };
 
 std::string initialize(MidiEngine& engine);
+
+// Polls, bounded, until the condition holds.
+template <typename Condition>
+bool waitFor(
+    Condition condition, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Sends probes of four messages from the engine until three in a row are delivered whole (fresh
+// clients' first cycles can run late, and JACK then drops messages).
+template <typename Count> bool warmOutput(MidiEngine& engine, Count delivered)
+{
+    int whole = 0;
+    for (int probe = 0; probe < 100 && whole < 3; ++probe) {
+        const std::size_t before = delivered();
+        for (int n = 0; n < 4; ++n) {
+            MidiEvent message(0xBF, 104, n, 0);
+            engine.sendMidiMessage(message);
+        }
+        const bool arrived
+            = waitFor([&] { return delivered() >= before + 4; }, std::chrono::milliseconds(200));
+        whole = arrived && delivered() == before + 4 ? whole + 1 : 0;
+    }
+    return whole == 3;
+}
 
 // The engine playing chords between a controller and a synthesiser, with a direct connection from
 // the controller to a reference sink beside it.
@@ -269,34 +315,51 @@ TEST(MidiEngineJackTest, whatDoesNotFitInOneCycleLeavesInTheNextInOrder)
     JackMidiSource controller("MPD Pads");
     JackMidiSink synth("FLUID Synth");
     MidiEngine engine;
-    // A cycle's MIDI buffer holds at most a few hundred short messages per thousand frames.
-    const int count
-        = static_cast<int>(std::max<std::uint32_t>(JackTestServer::bufferSize(), 256) * 3);
+    // 53 kB each way: more than a cycle's MIDI buffer holds (32 kB in JACK 2).
+    const int count = 256;
     Burst burst(engine, count);
     engine.addListener(&burst);
     initialize(engine);
     ASSERT_TRUE(synth.warmUp(controller));
 
-    // From the MIDI thread (inside the cycle), then as many from this thread (queued).
-    controller.send({ 0xB0, 20, 1 });
-    ASSERT_TRUE(synth.waitForCount(static_cast<std::size_t>(count)));
-    for (int i = 0; i < count; ++i) {
-        MidiEvent numbered(0xB2, i >> 7, i & 0x7F, 0);
-        engine.sendMidiMessage(numbered);
+    // From the MIDI thread (inside the cycle), then as many from this thread (queued). A late
+    // cycle of the server drops messages whoever sent them (under a sanitizer above all): such
+    // an attempt proves nothing and is made again.
+    bool clean = false;
+    int lateCycles = 0;
+    for (int attempt = 0; attempt < 5 && !clean; ++attempt) {
+        synth.clear();
+        const int xruns = JackTestServer::xruns();
+        controller.send({ 0xB0, 20, 1 });
+        bool arrived = synth.waitForCount(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const Bytes bytes = numberedSysex(2, i);
+            MidiEvent numbered(bytes.data(), bytes.size(), 0);
+            engine.sendMidiMessage(numbered);
+        }
+        arrived = synth.waitForCount(static_cast<std::size_t>(2 * count)) && arrived;
+        const std::vector<JackMidiSink::Message> got = synth.messages();
+        // A marker's round trip gives the server's report of a late cycle time to arrive.
+        const Bytes marker { 0xBF, 102, static_cast<unsigned char>(attempt) };
+        std::vector<Bytes> before;
+        controller.send(marker);
+        synth.takeUntil(marker, before);
+        lateCycles = JackTestServer::xruns() - xruns;
+        if (lateCycles != 0)
+            continue;
+        clean = true;
+        ASSERT_TRUE(arrived) << got.size() << " of " << 2 * count << " arrived";
+        ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * count));
+        EXPECT_EQ(before.size(), got.size()) << "more came than was sent";
+        for (int i = 0; i < 2 * count; ++i)
+            ASSERT_EQ(got[i].bytes, numberedSysex(i < count ? 1 : 2, i % count)) << i;
+        // Otherwise the burst fitted one cycle and nothing here was kept for the next.
+        EXPECT_GE(got[count - 1].frame - got[0].frame, JackTestServer::bufferSize());
     }
-    ASSERT_TRUE(synth.waitForCount(static_cast<std::size_t>(2 * count)));
-    const std::vector<JackMidiSink::Message> got = synth.messages();
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(2 * count));
-    for (int i = 0; i < 2 * count; ++i) {
-        const int n = i % count;
-        const unsigned char status = i < count ? 0xB1 : 0xB2;
-        ASSERT_EQ(got[i].bytes,
-            (Bytes {
-                status, static_cast<unsigned char>(n >> 7), static_cast<unsigned char>(n & 0x7F) }))
-            << i;
-    }
-    // Otherwise the burst fitted one cycle and nothing here was kept for the next.
-    EXPECT_GE(got[count - 1].frame - got[0].frame, JackTestServer::bufferSize());
+    // Under ThreadSanitizer the test clients themselves run late at every burst.
+    if (!clean)
+        GTEST_SKIP() << "every attempt met late cycles of the server (" << lateCycles
+                     << " in the last)";
 }
 
 TEST(MidiEngineJackTest, aHeldMidiLockDelaysTheHitButNeverStopsTheCycle)
@@ -376,27 +439,24 @@ TEST(MidiEngineJackTest, aThroughPortIsNeverBothInputAndOutputAndOwnSendsNeverCo
 
         // What the program sends goes out (to the through port or the synthesiser) and is echoed
         // where a through port hears it, but never reaches the program's own listeners.
-        const std::size_t echoedBefore = through.echoed();
+        auto delivered
+            = [&] { return c.outputToThrough ? through.echoed() : synth->messages().size(); };
+        ASSERT_TRUE(warmOutput(engine, delivered));
+        std::size_t before = delivered();
         for (unsigned char i = 0; i < 20; ++i) {
             MidiEvent passed(0xB0, 7, i, 0);
             engine.sendMidiMessage(passed);
         }
-        if (c.outputToThrough) {
-            for (int wait = 0; wait < 3000 && through.echoed() < echoedBefore + 20; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(through.echoed(), echoedBefore + 20);
-        } else {
-            ASSERT_TRUE(synth->waitForCount(20));
+        EXPECT_TRUE(waitFor([&] { return delivered() >= before + 20; }));
+        EXPECT_EQ(delivered(), before + 20);
+        // Two more rounds: anything echoed has had cycles enough to come back in.
+        for (int round = 0; round < 2; ++round) {
+            before = delivered();
+            MidiEvent passed(0xB0, 8, round, 0);
+            engine.sendMidiMessage(passed);
+            EXPECT_TRUE(waitFor([&] { return delivered() > before; }));
         }
-        if (controller) {
-            // A marker from the controller: whatever came back would have arrived before it.
-            controller->send({ 0xBF, 102, 1 });
-            for (int wait = 0; wait < 3000 && heard.heard == 0; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(heard.heard, 1);
-        } else {
-            EXPECT_EQ(heard.heard, 0);
-        }
+        EXPECT_EQ(heard.heard, 0);
         engine.closeInput();
     }
 }

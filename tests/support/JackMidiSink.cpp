@@ -69,6 +69,11 @@ int JackMidiSink::process(std::uint32_t frames, void* sink)
     return 0;
 }
 
+std::uint64_t JackMidiSink::microsecondsAt(std::uint32_t frame) const
+{
+    return jack_frames_to_time(_client, frame);
+}
+
 void JackMidiSink::drain()
 {
     // One producer writes header and bytes before the consumer looks: a header seen means its

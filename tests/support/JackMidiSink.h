@@ -45,6 +45,8 @@ public:
     // fresh clients can run late (under a sanitizer above all), and JACK then drops or repeats
     // messages.
     bool warmUp(JackMidiSource& source);
+    // The server's clock (microseconds, jack_get_time()) at a recent frame time.
+    std::uint64_t microsecondsAt(std::uint32_t frame) const;
     // Messages the ring had no room for (the test thread drained too slowly).
     std::size_t overflows() const { return _overflows.load(); }
 

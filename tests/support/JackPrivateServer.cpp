@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,13 +44,14 @@ bool answers(const std::string& server)
 
 JackPrivateServer::JackPrivateServer()
     : _name(JackTestServer::uniqueClientName("server"))
+    , _log((std::filesystem::temp_directory_path() / (_name + ".log")).string())
     , _pid(-1)
 {
     _pid = fork();
     if (_pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
+        const int log = open(_log.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 1);
+        dup2(log, 2);
         execlp("jackd", "jackd", "-n", _name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000",
             "-p", "1024", static_cast<char*>(nullptr));
         _exit(127);
@@ -66,6 +70,13 @@ JackPrivateServer::~JackPrivateServer()
 {
     if (_pid > 0)
         stop(SIGKILL);
+    std::filesystem::remove(_log);
+}
+
+std::string JackPrivateServer::output() const
+{
+    std::ifstream in(_log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool JackPrivateServer::running() const

@@ -13,6 +13,8 @@ public:
     ~JackPrivateServer();
 
     bool running() const;
+    // What jackd printed (why it did not start, for one).
+    std::string output() const;
     // The server name, for JACK_DEFAULT_SERVER.
     const std::string& name() const { return _name; }
     // Stops it with the signal (SIGTERM: a clean stop; SIGKILL: as if it crashed) and waits for
@@ -21,5 +23,6 @@ public:
 
 private:
     std::string _name;
+    std::string _log;
     pid_t _pid;
 };

@@ -3,6 +3,7 @@
 #include "midi/MidiLock.h"
 
 #include <cassert>
+#include <utility>
 
 namespace {
 
@@ -70,8 +71,12 @@ void MidiRemapper::handleMidiMessage(MidiEvent& event)
         if (bytes.size() < 2)
             return;
         const auto pad = _padMap.find(bytes[1]);
-        if (pad != _padMap.end())
-            sendPadMidi(pad->second.id(), event);
+        if (pad != _padMap.end()) {
+            const unsigned int id = pad->second.id();
+            if (id < _inputHeld.size())
+                _inputHeld[id] = !isRelease(bytes);
+            sendPadMidi(id, event);
+        }
     } else if (bytes[0] != 0xD0) {
         _midiEngine.sendMidiMessage(event);
     }
@@ -119,7 +124,6 @@ void MidiRemapper::addPadEventListener(PadEventListener* listener)
 
 bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 {
-    MidiGuard guard(MidiLock::mutex());
     for (unsigned int i = 0; i < padCount(); ++i) {
         if (padData(i).chord().empty()) {
             setPadChord(i, chord);
@@ -132,31 +136,67 @@ bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 
 void MidiRemapper::setPadChord(unsigned int id, Chord& chord)
 {
-    MidiGuard guard(MidiLock::mutex());
-    padData(id).setChord(chord);
+    std::vector<PadData> next { padData(id) };
+    next.front().setChord(chord);
+    publishPads(next);
 }
 
 void MidiRemapper::updatePadChords()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).update();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.update();
+    publishPads(next);
 }
 
 void MidiRemapper::clearAllData()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).clear();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.clear();
+    publishPads(next);
 }
 
 void MidiRemapper::clearPad(unsigned int id)
 {
+    std::vector<PadData> next { padData(id) };
+    next.front().clear();
+    publishPads(next);
+}
+
+void MidiRemapper::publishPads(std::vector<PadData>& pads)
+{
     MidiGuard guard(MidiLock::mutex());
-    padData(id).clear();
+    for (PadData& pad : pads)
+        std::swap(padData(pad.id()), pad);
+}
+
+std::vector<PadData> MidiRemapper::copyPads() const
+{
+    std::vector<PadData> pads;
+    pads.reserve(_padIdList.size());
+    for (int note : _padIdList)
+        pads.push_back(_padMap.find(note)->second);
+    return pads;
 }
 
 void MidiRemapper::releaseAll()
 {
     _noteTracker.releaseAll();
+}
+
+void MidiRemapper::handlePortChange(MidiPortChange change)
+{
+    MidiGuard guard(MidiLock::mutex());
+    if (change != MidiPortChange::INPUT_CHANGED) {
+        _noteTracker.silence(change == MidiPortChange::OUTPUT_LEAVING);
+        return;
+    }
+    for (unsigned int id = 0; id < padCount() && id < _inputHeld.size(); ++id) {
+        if (!_inputHeld[id])
+            continue;
+        _inputHeld[id] = false;
+        MidiEvent release(0x80, _padIdList[id], 0, 0);
+        sendPadMidi(id, release);
+    }
 }
