@@ -9,9 +9,10 @@ function(pallomex_library name)
 endfunction()
 
 # pallomex_test(NAME SOURCES ... LIBS ... [LABELS ...] [MAIN]): one GoogleTest executable whose
-# cases CTest reports one by one. Tests run from the repository root, where the program finds
-# res/ and fonts/; their own data is reached through PALLOMEX_TEST_DATA. MAIN: the sources bring
-# their own main() (for a QApplication).
+# cases CTest reports one by one. Tests run from the repository root; the resources (res/,
+# fonts/) are found through ResourceLocator from anywhere, their own data through
+# PALLOMEX_TEST_DATA, cmake itself through PALLOMEX_CMAKE. MAIN: the sources bring their own
+# main() (for a QApplication).
 function(pallomex_test name)
     cmake_parse_arguments(T "MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -24,7 +25,8 @@ function(pallomex_test name)
     target_compile_definitions(${name} PRIVATE
         PALLOMEX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
         PALLOMEX_ROOT="${PROJECT_SOURCE_DIR}"
-        PALLOMEX_BUILD_DIR="${PROJECT_BINARY_DIR}")
+        PALLOMEX_BUILD_DIR="${PROJECT_BINARY_DIR}"
+        PALLOMEX_CMAKE="${CMAKE_COMMAND}")
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()

@@ -115,8 +115,7 @@ bool GLWidget::needsFrame() const
         return true;
     // The turn moves on only while there is an object to turn.
     if (!_gfxObjects.empty()
-        && (_xRotInterp.current != _xRotInterp.target
-            || _yRotInterp.current != _yRotInterp.target))
+        && (_xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target))
         return true;
     for (const GfxObject* object : _gfxObjects)
         if (object->changed())

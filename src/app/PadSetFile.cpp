@@ -291,9 +291,13 @@ bool PadSetFile::read(
 
 void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& records)
 {
-    MidiGuard g(MidiLock::mutex());
+    // The new pads are built outside the lock and published in one step, so a hit never waits
+    // for a load (GUI thread: the only writer of pads).
+    std::vector<PadData> next;
+    next.reserve(records.size());
     for (const Record& record : records) {
-        PadData& pad = remapper.padData(record.id);
+        next.push_back(remapper.padData(record.id));
+        PadData& pad = next.back();
         pad.inputNote(record.inputNote);
         Chord& chord = pad.chord();
         chord.clear();
@@ -303,4 +307,5 @@ void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& record
             chord.addScaleValue(static_cast<unsigned int>(value));
         pad.update();
     }
+    remapper.publishPads(next);
 }

@@ -1,23 +1,32 @@
 #include "app/Startup.h"
 
 #include "app/Window.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
+#include "midi/MidiPortWatcher.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
+#include "util/ResourceLocator.h"
 
 #include <QApplication>
 #include <QColor>
+#include <QTimer>
 
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 Startup::Startup(int& argc, char** argv)
     : _argc(argc)
     , _argv(argv)
-    , _pixmap("res/pallomex.png")
+    , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
     _splash.show();
@@ -43,10 +52,20 @@ int Startup::run()
     showMessage(_splash, "Initializing MIDI Engine");
     MidiEngine engine;
     engine.initialize();
+    // Ports that appear, go or are picked in the MIDI menu, looked at five times a second.
+    MidiPortWatcher midiPorts(engine);
+    // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
+    QTimer midiStatus;
+    QObject::connect(&midiStatus, &QTimer::timeout, [&engine, &midiPorts] {
+        engine.reportStatus();
+        midiPorts.poll();
+    });
+    midiStatus.start(200);
 
     showMessage(_splash, "Initializing UI");
     Window window;
     window.resize(window.sizeHint());
+    window.midiPorts(&midiPorts);
 
     showMessage(_splash, "Initializing UI Components");
     keyState->key(0);
@@ -56,8 +75,13 @@ int Startup::run()
     window.glWidget().addGfxObject(&padController.padControllerObject());
     window.padController(&padController);
     keyState->addListener(&padController);
+    midiPorts.addListener(&padController.remapper());
 
     showMessage(_splash, "Initializing ChordSelector");
+    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    chordSelector.translate(80.0f, 0.0f, 0.0f);
+    window.glWidget().addGfxObject(&chordSelector);
+    window.chordSelector(&chordSelector);
 
     showMessage(_splash, "Initializing Labels");
     KeyStateLabel keyLabel;
@@ -67,14 +91,32 @@ int Startup::run()
     keyState->addListener(&keyLabel);
 
     showMessage(_splash, "Initializing Statistics");
+    PadStatistics statistics;
+    padController.remapper().addPadEventListener(&statistics);
+    PadStatBoxPlot boxPlot(statistics);
+    boxPlot.translate(-95.0f, -40.0f, 0.0f);
+    window.boxPlot(&boxPlot);
+    window.glWidget().addGfxObject(&boxPlot);
 
     showMessage(_splash, "Initializing ChordSuggestor");
+    ChordSuggestor suggestor(
+        padController.remapper(), padController.padControllerObject(), chordSelector, statistics);
+    padController.remapper().addPadEventListener(&suggestor);
+    window.suggestor(&suggestor);
+    std::string suggestText = "Suggest Mode: Tonal";
+    GfxFtStringObject suggestLabel(suggestText, "fonts/FreeSans.ttf");
+    suggestLabel.setFontSize(7);
+    suggestLabel.translate(-55.0f, -70.0f, 0.0f);
+    window.glWidget().addGfxObject(&suggestLabel);
+    window.suggestLabel(&suggestLabel);
 
     window.setPlayMode(false);
     window.show();
     _splash.finish(&window);
 
-    const int code = QApplication::exec();
+    // finish() turns the event loop until the window shows: a Quit typed then came before exec()
+    // and would be lost, leaving a program without a window.
+    const int code = window.isVisible() ? QApplication::exec() : 0;
 
     // No MIDI callback may reach the remapper or the pad grid once they start to go.
     engine.closeInput();

@@ -1,11 +1,18 @@
 #include "app/Window.h"
 
+#include "app/MidiPortMenu.h"
 #include "app/PadSetFile.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
 #include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
+#include "util/ResourceLocator.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -27,10 +34,15 @@ Window::Window()
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _midiMenu(nullptr)
+    , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
-    setWindowIcon(QIcon("res/pads.svg"));
+    setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
+    // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
 
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, &_glWidget, &GLWidget::animate);
@@ -65,6 +77,14 @@ void Window::createMenus()
     _quitAction->setStatusTip(tr("Quits the application"));
     connect(_quitAction, &QAction::triggered, this, &Window::close);
     fileMenu->addAction(_quitAction);
+
+    _midiMenu = new MidiPortMenu(this);
+    menuBar()->addMenu(_midiMenu);
+}
+
+void Window::midiPorts(MidiPortWatcher* watcher)
+{
+    _midiMenu->midiPorts(watcher);
 }
 
 int Window::padOfKey(int key)
@@ -103,8 +123,10 @@ void Window::keyPressEvent(QKeyEvent* event)
         if (!event->isAutoRepeat()) {
             if (control)
                 clearPad(static_cast<unsigned int>(pad));
-            else
+            else {
                 pressPad(static_cast<unsigned int>(pad));
+                _padScanCodes[pad] = event->nativeScanCode();
+            }
         }
     } else {
         switch (event->key()) {
@@ -137,7 +159,18 @@ void Window::keyPressEvent(QKeyEvent* event)
             if (_padController)
                 _padController->clearAll();
             break;
+        case Qt::Key_0:
+            if (control)
+                resetStatistics();
+            break;
+        case Qt::Key_P:
+            toggleDepth();
+            break;
+        case Qt::Key_M:
+            toggleSuggestMode();
+            break;
         default:
+            selectorKeyPress(event, control);
             break;
         }
     }
@@ -147,11 +180,24 @@ void Window::keyPressEvent(QKeyEvent* event)
 void Window::keyReleaseEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat()) {
-        const int pad = padOfKey(event->key());
+        const int pad = padOfRelease(event);
         if (pad >= 0)
             releasePad(static_cast<unsigned int>(pad));
+        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            stopAudition();
     }
     QMainWindow::keyReleaseEvent(event);
+}
+
+// The held pad that this physical key pressed, else the pad of the key code (a pad cleared with
+// Control, or pressed without a key, is released by its key code).
+int Window::padOfRelease(const QKeyEvent* event) const
+{
+    const quint32 code = event->nativeScanCode();
+    for (unsigned int pad = 0; code != 0 && pad < _keyboardPads.size(); ++pad)
+        if (_keyboardPads.test(pad) && _padScanCodes[pad] == code)
+            return static_cast<int>(pad);
+    return padOfKey(event->key());
 }
 
 void Window::pressPad(unsigned int pad)
@@ -163,18 +209,33 @@ void Window::pressPad(unsigned int pad)
 
 void Window::releasePad(unsigned int pad)
 {
-    if (pad < _keyboardPads.size())
+    if (pad < _keyboardPads.size()) {
         _keyboardPads.reset(pad);
+        _padScanCodes[pad] = 0;
+    }
     sendPad(pad, 0x80);
 }
 
 void Window::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-        for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
-            if (_keyboardPads.test(pad))
-                releasePad(pad);
+        releaseKeyboardPads();
     QMainWindow::changeEvent(event);
+}
+
+void Window::focusOutEvent(QFocusEvent* event)
+{
+    releaseKeyboardPads();
+    QMainWindow::focusOutEvent(event);
+}
+
+void Window::releaseKeyboardPads()
+{
+    for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
+        if (_keyboardPads.test(pad))
+            releasePad(pad);
+    // A held Return's release will not come either.
+    stopAudition();
 }
 
 // On the GUI thread; the remapper takes the MIDI lock against controller pads.
@@ -194,8 +255,106 @@ void Window::clearPad(unsigned int pad)
 
 void Window::setPlayMode(bool play)
 {
-    // The chord selector and then the box plot follow the switch here once start-up builds them.
+    if (_chordSelector) {
+        if (play)
+            _chordSelector->hide();
+        else
+            _chordSelector->show();
+    }
+    if (_boxPlot) {
+        if (play)
+            _boxPlot->show();
+        else
+            _boxPlot->hide();
+    }
     KeyState::INSTANCE()->playMode(play);
+}
+
+void Window::resetStatistics()
+{
+    if (_boxPlot)
+        _boxPlot->statistics().reset();
+}
+
+void Window::toggleDepth()
+{
+    if (_boxPlot && _boxPlot->visible())
+        _boxPlot->enableDepth(!_boxPlot->isDepthEnabled());
+}
+
+void Window::toggleSuggestMode()
+{
+    if (!_suggestor)
+        return;
+    _suggestor->useStats(!_suggestor->isUsingStats());
+    if (_suggestLabel)
+        _suggestLabel->setText(
+            _suggestor->isUsingStats() ? "Suggest Mode: Statistical" : "Suggest Mode: Tonal");
+}
+
+bool Window::selectorShown() const
+{
+    return _chordSelector && _chordSelector->visible();
+}
+
+void Window::selectorKeyPress(QKeyEvent* event, bool control)
+{
+    if (!selectorShown())
+        return;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        _chordSelector->prev();
+        break;
+    case Qt::Key_Down:
+        _chordSelector->next();
+        break;
+    case Qt::Key_Left:
+        _chordSelector->prevColumn();
+        break;
+    case Qt::Key_Right:
+        _chordSelector->nextColumn();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (control)
+            handleAddChord();
+        else if (!event->isAutoRepeat())
+            _chordSelector->play();
+        break;
+    case Qt::Key_Insert:
+        dumpChordColumn();
+        break;
+    case Qt::Key_Comma:
+        _chordSelector->decOctave();
+        break;
+    case Qt::Key_Period:
+        _chordSelector->incOctave();
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::stopAudition()
+{
+    if (_chordSelector)
+        _chordSelector->stop();
+}
+
+void Window::handleAddChord()
+{
+    Chord* chord = _chordSelector->currentChord();
+    if (_padController && chord)
+        _padController->addChord(*chord);
+}
+
+void Window::dumpChordColumn()
+{
+    ChordColumn* column = _chordSelector->currentColumn();
+    if (!_padController || !column)
+        return;
+    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i)
+        _padController->addChord(column->chord(i));
 }
 
 void Window::savePadToFile()

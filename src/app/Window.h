@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <bitset>
 
 class PadController;
@@ -11,6 +12,8 @@ class ChordSelector;
 class PadStatBoxPlot;
 class ChordSuggestor;
 class GfxFtStringObject;
+class MidiPortMenu;
+class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
 class QTimer;
@@ -32,19 +35,36 @@ public:
     void padController(PadController* controller) { _padController = controller; }
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
+    void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
+    void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
+    void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
+    void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
+    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    void resetStatistics();
+    // P: the box plot flattens or extrudes, while it is visible.
+    void toggleDepth();
+    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    void toggleSuggestMode();
+    // The selector's chord, or its whole column, onto the first empty pads; only while the
+    // selector is shown.
+    void handleAddChord();
+    void dumpChordColumn();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
     QAction* quitAction() const { return _quitAction; }
+    // The MIDI menu beside File lists and switches the watcher's ports.
+    MidiPortMenu* midiMenu() const { return _midiMenu; }
+    void midiPorts(MidiPortWatcher* watcher);
 
     // The pad that a key plays, or -1 for any other key.
     static int padOfKey(int key);
@@ -53,8 +73,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     // A window that loses the keyboard never sees the release of a key held down: its pads are
-    // released then, so no chord keeps sounding behind a dialog or another window.
+    // released then, so no chord keeps sounding behind a dialog, another window (activation) or
+    // a menu (the window keeps the activation, but its focus goes to the popup).
     void changeEvent(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private slots:
     void savePadToFile();
@@ -63,6 +85,13 @@ private slots:
 private:
     void createMenus();
     void sendPad(unsigned int pad, int status);
+    // The selector is there and drawn (also while it slides out).
+    bool selectorShown() const;
+    void selectorKeyPress(QKeyEvent* event, bool control);
+    // Ends a sounding audition, shown or not.
+    void stopAudition();
+    int padOfRelease(const QKeyEvent* event) const;
+    void releaseKeyboardPads();
 
     GLWidget _glWidget;
     PadController* _padController;
@@ -74,6 +103,9 @@ private:
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
-    // Pads pressed from the keyboard and not yet released.
+    MidiPortMenu* _midiMenu;
+    // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
+    // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
+    std::array<quint32, 16> _padScanCodes;
 };

@@ -1,27 +1,24 @@
 #include "midi/MidiEngine.h"
 
+#include "midi/JackMidiClient.h"
 #include "midi/MidiLock.h"
+#include "midi/RealtimePriority.h"
 
 #include <RtMidi.h>
-#include <jack/jack.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
-#include <thread>
 
 namespace {
 
 const char* const INPUT_CLIENT = "ZrMidiIn";
 const char* const OUTPUT_CLIENT = "ZrMidiOut";
+// On JACK one client holds both ports, so that both run in the same cycle.
+const char* const JACK_CLIENT = "ZrMidi";
 const char* const INPUT_PORT = "RtMidi Input";
 const char* const OUTPUT_PORT = "RtMidi Output";
-
-void quiet(const char*) { }
-void toStderr(const char* message)
-{
-    std::fprintf(stderr, "%s\n", message);
-}
 
 // The library's message without its closing full stop, to sit inside a sentence.
 std::string clause(const RtMidiError& error)
@@ -32,33 +29,54 @@ std::string clause(const RtMidiError& error)
     return text;
 }
 
-// RtMidi's JACK back end only warns when no server runs, so ask libjack first, without
-// starting a server and without libjack's own complaints about the missing one.
-bool jackServerRuns()
+std::vector<std::string> portNames(RtMidi& midi)
 {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
-    jack_status_t status;
-    jack_client_t* client = jack_client_open("ZrMidiProbe", JackNoStartServer, &status);
-    jack_set_error_function(toStderr);
-    jack_set_info_function(toStderr);
-    if (client == nullptr)
-        return false;
-    jack_client_close(client);
-    return true;
+    std::vector<std::string> names;
+    const unsigned int count = midi.getPortCount();
+    for (unsigned int i = 0; i < count; ++i)
+        names.push_back(midi.getPortName(i));
+    return names;
 }
 
 // The first port whose name holds text (case-sensitive), if any.
-bool findPort(RtMidi& midi, unsigned int count, const char* text, unsigned int& index)
+bool findPort(const std::vector<std::string>& names, const char* text, unsigned int& index)
 {
-    for (unsigned int i = 0; i < count; ++i) {
-        if (midi.getPortName(i).find(text) != std::string::npos) {
+    for (unsigned int i = 0; i < names.size(); ++i) {
+        if (names[i].find(text) != std::string::npos) {
             index = i;
             return true;
         }
     }
     return false;
 }
+
+// A port that echoes everything it receives, like the ALSA kernel's "Midi Through" client (JACK
+// bridges name their ports after the ALSA ones).
+bool isThrough(const std::string& name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("midi through") != std::string::npos;
+}
+
+// Whether the defaults would connect the input and the output to a through port: every message
+// sent would come back in, chord notes 36 to 51 as pad hits, for ever.
+template <typename Own>
+bool throughBothWays(
+    const std::vector<std::string>& sources, const std::vector<std::string>& sinks, Own isOwn)
+{
+    unsigned int index = 0;
+    if (sources.empty() || findPort(sources, "MPD", index) || !isThrough(sources[0]))
+        return false;
+    if (findPort(sinks, "FLUID", index))
+        return false;
+    const auto sink = std::find_if_not(sinks.begin(), sinks.end(), isOwn);
+    return sink != sinks.end() && isThrough(*sink);
+}
+
+const char* const LOOP_LINE = "Port 0 is a MIDI through port both ways: the input stays "
+                              "unconnected, so the output cannot come back in.";
 
 // RtMidi names ports "client:port" (ALSA adds the numbers): the input port of our own client.
 bool isOwnInput(const std::string& name)
@@ -67,31 +85,16 @@ bool isOwnInput(const std::string& name)
         && name.find(std::string(":") + INPUT_PORT) != std::string::npos;
 }
 
-// Whether otherPort has a connection to our port ourPort of a client named ourClient (JACK may
-// have suffixed the client name to keep it unique).
-bool jackConnected(jack_client_t* client, const std::string& otherPort,
-    const std::string& ourClient, const std::string& ourPort)
-{
-    jack_port_t* port = jack_port_by_name(client, otherPort.c_str());
-    if (port == nullptr)
-        return false;
-    const char** connections = jack_port_get_all_connections(client, port);
-    bool found = false;
-    const std::string tail = ":" + ourPort;
-    for (const char** c = connections; c != nullptr && *c != nullptr && !found; ++c) {
-        const std::string name(*c);
-        found = name.starts_with(ourClient) && name.ends_with(tail);
-    }
-    jack_free(connections);
-    return found;
-}
-
 } // namespace
 
 MidiEngine::MidiEngine()
     : _callbackSet(false)
     , _outputOpen(false)
     , _inputClosed(false)
+    , _priorityAsked(false)
+    , _priorityRefused(false)
+    , _priorityReported(false)
+    , _stopReported(false)
 {
     std::string alsaError;
     try {
@@ -104,24 +107,24 @@ MidiEngine::MidiEngine()
     _midiIn.reset();
     _midiOut.reset();
     _unavailableReason = "the ALSA sequencer cannot be opened (" + alsaError + ")";
-    if (!jackServerRuns()) {
-        _unavailableReason += " and no JACK server is running";
+    _jack = std::make_unique<JackMidiClient>();
+    std::string jackError;
+    if (_jack->open(JACK_CLIENT, jackError)) {
+        _unavailableReason.clear();
         return;
     }
-    try {
-        _midiIn = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, INPUT_CLIENT);
-        _midiOut = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, OUTPUT_CLIENT);
-        _unavailableReason.clear();
-    } catch (const RtMidiError& error) {
-        _midiIn.reset();
-        _midiOut.reset();
-        _unavailableReason += " and RtMidi's JACK back end failed (" + clause(error) + ")";
-    }
+    _jack.reset();
+    _unavailableReason += " and " + jackError;
 }
 
 MidiEngine::~MidiEngine()
 {
     closeInput();
+    // What the pads sent last (the note-offs at quit) leaves before the client goes.
+    if (_jack) {
+        _jack->flush();
+        _jack->close();
+    }
     // Before any other member goes: deleting the input object stops its thread for good.
     _midiOut.reset();
     _midiIn.reset();
@@ -134,49 +137,64 @@ void MidiEngine::initialize()
                   << ". Pads play only from the computer keyboard." << std::endl;
         return;
     }
-    openInput();
-    openOutput();
+    if (_jack)
+        initializeJack();
+    else
+        initializeAlsa();
 }
 
-void MidiEngine::openInput()
+void MidiEngine::initializeAlsa()
 {
-    const bool jack = _midiIn->getCurrentApi() == RtMidi::UNIX_JACK;
+    bool loop = false;
     try {
-        const unsigned int count = _midiIn->getPortCount();
-        std::cout << "Found " << count << " MIDI input ports." << std::endl;
+        loop = throughBothWays(
+            portNames(*_midiIn), portNames(*_midiOut), [](const std::string&) { return false; });
+    } catch (const RtMidiError&) {
+        // The guarded blocks below meet the same error and report it.
+    }
+    openInput(!loop);
+    openOutput();
+    if (loop)
+        std::cout << LOOP_LINE << std::endl;
+}
+
+void MidiEngine::openInput(bool connect)
+{
+    try {
+        const std::vector<std::string> names = portNames(*_midiIn);
+        std::cout << "Found " << names.size() << " MIDI input ports." << std::endl;
         unsigned int chosen = 0;
-        const bool found = findPort(*_midiIn, count, "MPD", chosen);
-        if (found)
+        if (findPort(names, "MPD", chosen))
             std::cout << "Using MPD on port " << chosen << std::endl;
         else
             std::cout << "Could not find MPD. Using port 0 as default." << std::endl;
-        const std::string name = count > 0 ? _midiIn->getPortName(chosen) : std::string();
-        _midiIn->openPort(chosen, INPUT_PORT);
-        if (jack && count > 0)
-            checkJackConnection(name, true);
+        if (connect) {
+            _midiIn->openPort(chosen, INPUT_PORT);
+            _inputPort = names.at(chosen);
+        }
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
     // Under the lock: the input thread's first callback then sees everything written so far.
     MidiGuard guard(MidiLock::mutex());
-    _midiIn->setCallback(&MidiEngine::callback, this);
+    _midiIn->setCallback(&MidiEngine::alsaCallback, this);
     _midiIn->ignoreTypes(false, false, false);
     _callbackSet = true;
 }
 
 void MidiEngine::openOutput()
 {
-    const bool jack = _midiOut->getCurrentApi() == RtMidi::UNIX_JACK;
     try {
-        const unsigned int count = _midiOut->getPortCount();
+        const std::vector<std::string> names = portNames(*_midiOut);
+        const unsigned int count = static_cast<unsigned int>(names.size());
         std::cout << "Found " << count << " MIDI Output ports." << std::endl;
         unsigned int chosen = 0;
-        const bool found = findPort(*_midiOut, count, "FLUID", chosen);
+        const bool found = findPort(names, "FLUID", chosen);
         if (found)
             std::cout << "Using Fluid Synth on port " << chosen << std::endl;
         // The default must not be this program's own input: every message passed through
         // would come straight back in and circle for ever.
-        while (!found && chosen < count && isOwnInput(_midiOut->getPortName(chosen)))
+        while (!found && chosen < count && isOwnInput(names[chosen]))
             ++chosen;
         if (!found && count > 0 && chosen == count) {
             std::cout << "Could not find FluidSynth. The only MIDI output port is this program's "
@@ -187,11 +205,9 @@ void MidiEngine::openOutput()
         if (!found)
             std::cout << "Could not find FluidSynth. Using port " << chosen << " as default."
                       << std::endl;
-        const std::string name = count > 0 ? _midiOut->getPortName(chosen) : std::string();
         // Input may already flow: the output object is opened while no send can reach it.
         _midiOut->openPort(chosen, OUTPUT_PORT);
-        if (jack && count > 0)
-            checkJackConnection(name, false);
+        _outputPort = names.at(chosen);
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
@@ -199,25 +215,64 @@ void MidiEngine::openOutput()
     _outputOpen = _midiOut->isPortOpen();
 }
 
-void MidiEngine::checkJackConnection(const std::string& otherPort, bool input)
+void MidiEngine::initializeJack()
 {
-    jack_status_t status;
-    jack_client_t* client = jack_client_open("ZrMidiCheck", JackNoStartServer, &status);
-    bool connected = false;
-    if (client != nullptr) {
-        const std::string ourClient = input ? INPUT_CLIENT : OUTPUT_CLIENT;
-        const std::string ourPort = input ? INPUT_PORT : OUTPUT_PORT;
-        // The server applies a connection at once; a short grace covers a busy graph.
-        for (int attempt = 0; attempt < 20 && !connected; ++attempt) {
-            connected = jackConnected(client, otherPort, ourClient, ourPort);
-            if (!connected)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        jack_client_close(client);
+    _jack->handler(&MidiEngine::jackHandler, this);
+    if (!_jack->registerPort(true, INPUT_PORT) || !_jack->activate())
+        std::cerr << "MidiEngine: the JACK server refused the MIDI input port." << std::endl;
+    auto isOwn = [this](const std::string& name) { return _jack->isOwnPort(name); };
+
+    const std::vector<std::string> sources = _jack->ports(true);
+    std::cout << "Found " << sources.size() << " MIDI input ports." << std::endl;
+    unsigned int chosen = 0;
+    if (findPort(sources, "MPD", chosen))
+        std::cout << "Using MPD on port " << chosen << std::endl;
+    else
+        std::cout << "Could not find MPD. Using port 0 as default." << std::endl;
+    const bool loop = throughBothWays(sources, _jack->ports(false), isOwn);
+    if (sources.empty())
+        std::cerr << "MidiEngine: no ports available to connect the MIDI input to." << std::endl;
+    else if (!loop && !_jack->connect(true, sources[chosen]))
+        std::cout << "Could not connect the MIDI input to " << sources[chosen] << "." << std::endl;
+    else if (!loop)
+        _inputPort = sources[chosen];
+    _callbackSet = true;
+
+    // Listed after our input port exists, as ALSA lists it: the count includes it, the default
+    // skips it (the program would feed itself).
+    const std::vector<std::string> sinks = _jack->ports(false);
+    std::cout << "Found " << sinks.size() << " MIDI Output ports." << std::endl;
+    // Registered whatever the choice, so that a patchbay can connect it later.
+    _jack->registerPort(false, OUTPUT_PORT);
+    {
+        MidiGuard guard(MidiLock::mutex());
+        _outputOpen = true;
     }
-    if (!connected)
-        std::cout << "Could not connect the MIDI " << (input ? "input" : "output") << " to "
-                  << otherPort << "." << std::endl;
+    chosen = 0;
+    const bool found = findPort(sinks, "FLUID", chosen);
+    if (found)
+        std::cout << "Using Fluid Synth on port " << chosen << std::endl;
+    while (!found && chosen < sinks.size() && isOwn(sinks[chosen]))
+        ++chosen;
+    if (!found && !sinks.empty() && chosen == sinks.size()) {
+        std::cout << "Could not find FluidSynth. The only MIDI output port is this program's "
+                     "own input: the output stays unconnected."
+                  << std::endl;
+    } else {
+        if (!found)
+            std::cout << "Could not find FluidSynth. Using port " << chosen << " as default."
+                      << std::endl;
+        if (sinks.empty())
+            std::cerr << "MidiEngine: no ports available to connect the MIDI output to."
+                      << std::endl;
+        else if (!_jack->connect(false, sinks[chosen]))
+            std::cout << "Could not connect the MIDI output to " << sinks[chosen] << "."
+                      << std::endl;
+        else
+            _outputPort = sinks[chosen];
+    }
+    if (loop)
+        std::cout << LOOP_LINE << std::endl;
 }
 
 void MidiEngine::addListener(MidiEngineListener* listener)
@@ -229,7 +284,9 @@ void MidiEngine::addListener(MidiEngineListener* listener)
 void MidiEngine::sendMidiMessage(MidiEvent& event)
 {
     MidiGuard guard(MidiLock::mutex());
-    if (_outputOpen) {
+    if (_jack) {
+        _jack->send(event.message().data(), event.message().size());
+    } else if (_outputOpen) {
         try {
             _midiOut->sendMessage(&event.message());
         } catch (const RtMidiError& error) {
@@ -259,16 +316,59 @@ void MidiEngine::closeInput()
     }
 }
 
+void MidiEngine::reportStatus()
+{
+    if (stopped() && !_stopReported) {
+        _stopReported = true;
+        std::cout << "MIDI has stopped: the JACK server has gone. Pads play only from the "
+                     "computer keyboard, without sound."
+                  << std::endl;
+    }
+    if (_priorityRefused && !_priorityReported) {
+        _priorityReported = true;
+        std::cout << "The MIDI input thread could not get real-time priority; it runs at normal "
+                     "priority."
+                  << std::endl;
+    }
+}
+
+bool MidiEngine::stopped() const
+{
+    return _jack && _jack->stopped();
+}
+
 void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void* engine)
 {
     static_cast<MidiEngine*>(engine)->handleCallback(delta, bytes);
+}
+
+void MidiEngine::alsaCallback(double delta, std::vector<unsigned char>* bytes, void* engine)
+{
+    // RtMidi's input thread starts at normal priority and cannot be reached before its first
+    // message; asked once, from inside it.
+    auto* self = static_cast<MidiEngine*>(engine);
+    if (!self->_priorityAsked.exchange(true) && !RealtimePriority::request())
+        self->_priorityRefused = true;
+    self->handleCallback(delta, bytes);
+}
+
+void MidiEngine::jackHandler(
+    void* engine, double delta, const unsigned char* bytes, std::size_t size)
+{
+    static_cast<MidiEngine*>(engine)->dispatch(delta, bytes, size);
 }
 
 void MidiEngine::handleCallback(double delta, std::vector<unsigned char>* bytes)
 {
     if (bytes == nullptr || bytes->empty())
         return;
-    MidiEvent event(bytes->data(), bytes->size(), delta);
+    dispatch(delta, bytes->data(), bytes->size());
+}
+
+void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t size)
+{
+    MidiEvent event(bytes, size, delta);
+    // On JACK the cycle holds the lock already (taken without waiting); this only counts up.
     MidiGuard guard(MidiLock::mutex());
     if (_inputClosed)
         return;

@@ -4,21 +4,25 @@
 #include "midi/MidiEvent.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class JackMidiClient;
 class RtMidiIn;
 class RtMidiOut;
 
 // Owns the one MIDI input and the one MIDI output port, chooses them by name at start-up, hands
 // every incoming message to its listeners and sends what the system gives it.
-// Back end: the ALSA sequencer; where it cannot be opened, JACK if a server runs; otherwise the
-// engine runs without MIDI (sends are dropped, no input arrives).
-// Threads: the GUI thread constructs, initializes, adds listeners and closes; RtMidi's input
-// thread runs callback() and handleCallback(); both threads send. The engine's state that the
-// input thread reads is guarded by MidiLock.
+// Back end: the ALSA sequencer through RtMidi; where it cannot be opened, one JACK client of its
+// own if a server runs (input and output in one cycle); otherwise the engine runs without MIDI
+// (sends are dropped, no input arrives).
+// Threads: the GUI thread constructs, initializes, adds listeners, reports and closes. The MIDI
+// thread (RtMidi's input thread on ALSA, JACK's process thread on JACK) runs the listeners under
+// MidiLock; on JACK it only tries the lock and keeps the input for the next cycle when the lock is
+// taken. Both threads send.
 class MidiEngine {
 public:
     // Sees every message handed to the output, under the MIDI lock (tests and the benchmark).
@@ -27,17 +31,21 @@ public:
     // Creates the input and output objects; never throws (a MIDI system that cannot be opened
     // leaves the engine unavailable).
     MidiEngine();
-    // Stops input delivery first, then closes the output and the input.
+    // Stops input delivery first, lets what was sent go out, then closes the output and the input.
     ~MidiEngine();
 
     // GUI thread, once: prints the port report, opens both ports and starts input delivery.
     void initialize();
     // GUI thread; safe while input flows. Duplicates are called twice.
     void addListener(MidiEngineListener* listener);
-    // Either thread; takes the MIDI lock, so sends never overlap on the output object.
+    // Either thread; takes the MIDI lock, so sends never overlap on the output object. On JACK the
+    // MIDI thread writes into the cycle's output, the GUI thread queues for the next cycle.
     void sendMidiMessage(MidiEvent& event);
     // GUI thread at shutdown: after it returns no callback reaches a listener, and none will.
     void closeInput();
+    // GUI thread, now and then: prints once when MIDI has stopped (the JACK server went away) and
+    // once when the ALSA input thread could not get real-time priority.
+    void reportStatus();
 
     // RtMidi's input thread.
     static void callback(double delta, std::vector<unsigned char>* bytes, void* engine);
@@ -46,22 +54,40 @@ public:
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
     // False when neither the ALSA sequencer nor a JACK server could be reached.
-    bool available() const { return _midiIn != nullptr; }
+    bool available() const { return _midiIn != nullptr || _jack != nullptr; }
+    // Any thread: the JACK server shut down while the program ran.
+    bool stopped() const;
     // GUI thread, before input flows.
     void sendHook(SendHook hook);
 
 private:
-    void openInput();
+    // Switches the ports at run time (hot-plug, the port menu) through the back end objects.
+    friend class MidiPortWatcher;
+
+    static void alsaCallback(double delta, std::vector<unsigned char>* bytes, void* engine);
+    static void jackHandler(
+        void* engine, double delta, const unsigned char* bytes, std::size_t size);
+    void dispatch(double delta, const unsigned char* bytes, std::size_t size);
+    void initializeAlsa();
+    void initializeJack();
+    void openInput(bool connect);
     void openOutput();
-    // JACK only: RtMidi connects silently, so ask the server whether the connection exists.
-    void checkJackConnection(const std::string& otherPort, bool input);
 
     std::unique_ptr<RtMidiIn> _midiIn;
     std::unique_ptr<RtMidiOut> _midiOut;
+    std::unique_ptr<JackMidiClient> _jack;
     std::vector<MidiEngineListener*> _listeners;
     std::string _unavailableReason;
     bool _callbackSet;
     bool _outputOpen;
     std::atomic<bool> _inputClosed;
+    // ALSA input thread: asked for real-time priority at its first message; the GUI reports.
+    std::atomic<bool> _priorityAsked;
+    std::atomic<bool> _priorityRefused;
+    bool _priorityReported;
+    bool _stopReported;
     SendHook _sendHook;
+    // GUI thread: the full names of the ports connected at start-up, empty for none.
+    std::string _inputPort;
+    std::string _outputPort;
 };

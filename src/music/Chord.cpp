@@ -37,8 +37,9 @@ void Chord::clear()
 void Chord::addScaleValue(unsigned int i)
 {
     assert(i > 0);
-    _scaleValues.push_back(static_cast<int>(i));
-    std::stable_sort(_scaleValues.begin(), _scaleValues.end());
+    // After any equal degrees: ascending, in linear time.
+    const int value = static_cast<int>(i);
+    _scaleValues.insert(std::upper_bound(_scaleValues.begin(), _scaleValues.end(), value), value);
 }
 
 void Chord::octave(int i)

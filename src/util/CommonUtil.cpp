@@ -26,10 +26,29 @@ QColor CommonUtil::mixColors(QColor a, QColor b, float t)
 
 void CommonUtil::sortData(const unsigned int* values, unsigned int* indices, unsigned int n)
 {
-    std::vector<IndexedValue> entries(n);
+    // The box plot ranks on the MIDI path, which must not allocate: small inputs are ranked on
+    // the stack by a stable insertion sort, larger ones in a vector by a stable sort.
+    const unsigned int STACK = 64;
+    IndexedValue stack[STACK];
+    std::vector<IndexedValue> heap;
+    IndexedValue* entries = stack;
+    if (n > STACK) {
+        heap.resize(n);
+        entries = heap.data();
+    }
     for (unsigned int i = 0; i < n; ++i)
         entries[i] = { values[i], i };
-    std::stable_sort(entries.begin(), entries.end(), compareValues);
+    if (n > STACK) {
+        std::stable_sort(entries, entries + n, compareValues);
+    } else {
+        for (unsigned int i = 1; i < n; ++i) {
+            const IndexedValue e = entries[i];
+            unsigned int j = i;
+            for (; j > 0 && compareValues(e, entries[j - 1]); --j)
+                entries[j] = entries[j - 1];
+            entries[j] = e;
+        }
+    }
     for (unsigned int j = 0; j < n; ++j)
         indices[entries[j].index] = j;
 }

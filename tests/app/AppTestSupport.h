@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QProcess>
+#include <QStringList>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -52,6 +54,19 @@ inline bool showExposed(QWidget& widget)
     widget.show();
     return waitUntil(
         [&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, 5000);
+}
+
+// Runs xdotool (key events through XTEST, as a real keyboard makes them), bounded; its output.
+inline QString xdotool(const QStringList& args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return QString();
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 // Where the scene point (x, y, z) lands in a view of w x h pixels with no rotation: the camera

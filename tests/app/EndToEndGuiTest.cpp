@@ -134,17 +134,7 @@ private:
         apptest::waitUntil([] { return false; }, 300);
     }
 
-    static QString xdotool(const QStringList& args)
-    {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(10000)) {
-            tool.kill();
-            tool.waitForFinished(1000);
-            return QString();
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
+    static QString xdotool(const QStringList& args) { return apptest::xdotool(args); }
 
     QProcess _process;
     std::string _output;

@@ -6,9 +6,12 @@
 
 #include "AppTestSupport.h"
 #include "app/Window.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/PadStatBoxPlot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +107,9 @@ struct Snapshot {
     int key;
     std::size_t sceneObjects;
     bool padController;
-    bool keyLabelSecond;
+    bool selectorSecond;
+    bool keyLabelThird;
+    bool boxPlotLast;
     int messageWhite;
 };
 
@@ -141,8 +146,13 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         s.key = KeyState::INSTANCE()->key();
         s.sceneObjects = window ? window->glWidget().gfxObjects().size() : 0;
         s.padController = window && window->padController() != nullptr;
-        s.keyLabelSecond = s.sceneObjects > 1
-            && dynamic_cast<KeyStateLabel*>(window->glWidget().gfxObjects()[1]) != nullptr;
+        s.boxPlotLast = s.sceneObjects > 0 && window->boxPlot()
+            && window->glWidget().gfxObjects().back() == window->boxPlot();
+        s.selectorSecond = s.sceneObjects > 1
+            && dynamic_cast<ChordSelector*>(window->glWidget().gfxObjects()[1]) != nullptr
+            && window->chordSelector() == window->glWidget().gfxObjects()[1];
+        s.keyLabelThird = s.sceneObjects > 2
+            && dynamic_cast<KeyStateLabel*>(window->glWidget().gfxObjects()[2]) != nullptr;
         s.messageWhite = -1;
         seen.push_back(s);
     });
@@ -157,8 +167,14 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     look.start(0);
 
     bool closingSeen = false;
+    std::string shownChord;
     bool playModeAfter = true;
     int keyAfter = -1;
+    float boxPlotTarget = 0;
+    std::string suggestLabel;
+    bool suggestLabelLast = false;
+    bool suggestorSet = false;
+    float boxPlotX = 0;
     QString title;
     QStringList menuEntries;
     QTimer quit;
@@ -170,6 +186,21 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         closingSeen = true;
         playModeAfter = KeyState::INSTANCE()->playMode();
         keyAfter = KeyState::INSTANCE()->key();
+        suggestorSet = window->suggestor() != nullptr;
+        if (GfxFtStringObject* label = window->suggestLabel()) {
+            suggestLabel = label->text() + " " + std::to_string(label->fontSize()) + " at "
+                + std::to_string(static_cast<int>(label->position()[0])) + ","
+                + std::to_string(static_cast<int>(label->position()[1]));
+            suggestLabelLast = window->glWidget().gfxObjects().back() == label;
+        }
+        if (window->boxPlot()) {
+            boxPlotTarget = window->boxPlot()->slide().target;
+            boxPlotX = window->boxPlot()->position()[0];
+        }
+        if (ChordSelector* selector = window->chordSelector())
+            if (selector->visible() && selector->slide().target == 0.0f)
+                shownChord = selector->currentColumn()->title() + " "
+                    + selector->currentChord()->label() + ", " + selector->octaveText().text();
         title = window->windowTitle();
         for (QAction* entry : window->menuBar()->actions()[0]->menu()->actions())
             menuEntries << (entry->isSeparator() ? QString("-") : entry->text());
@@ -190,18 +221,18 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         bool glut, engineSpoke, window;
         int key;
         std::size_t sceneObjects;
-        bool padController, keyLabelSecond;
+        bool padController, selectorSecond, keyLabelThird, boxPlotLast;
     };
     const Stage stages[] = {
-        { "Initializing GLUT", false, false, false, 7, 0, false, false },
-        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false },
-        { "Initializing UI", true, true, false, 7, 0, false, false },
-        { "Initializing UI Components", true, true, true, 7, 0, false, false },
-        { "Initializing PadController", true, true, true, 0, 0, false, false },
-        { "Initializing ChordSelector", true, true, true, 0, 1, true, false },
-        { "Initializing Labels", true, true, true, 0, 1, true, false },
-        { "Initializing Statistics", true, true, true, 0, 2, true, true },
-        { "Initializing ChordSuggestor", true, true, true, 0, 2, true, true },
+        { "Initializing GLUT", false, false, false, 7, 0, false, false, false, false },
+        { "Initializing MIDI Engine", true, false, false, 7, 0, false, false, false, false },
+        { "Initializing UI", true, true, false, 7, 0, false, false, false, false },
+        { "Initializing UI Components", true, true, true, 7, 0, false, false, false, false },
+        { "Initializing PadController", true, true, true, 0, 0, false, false, false, false },
+        { "Initializing ChordSelector", true, true, true, 0, 1, true, false, false, false },
+        { "Initializing Labels", true, true, true, 0, 2, true, true, false, false },
+        { "Initializing Statistics", true, true, true, 0, 3, true, true, true, false },
+        { "Initializing ChordSuggestor", true, true, true, 0, 4, true, true, true, true },
     };
     ASSERT_EQ(seen.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -217,7 +248,9 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
         EXPECT_EQ(s.key, e.key) << e.message;
         EXPECT_EQ(s.sceneObjects, e.sceneObjects) << e.message;
         EXPECT_EQ(s.padController, e.padController) << e.message;
-        EXPECT_EQ(s.keyLabelSecond, e.keyLabelSecond) << e.message;
+        EXPECT_EQ(s.selectorSecond, e.selectorSecond) << e.message;
+        EXPECT_EQ(s.keyLabelThird, e.keyLabelThird) << e.message;
+        EXPECT_EQ(s.boxPlotLast, e.boxPlotLast) << e.message;
         EXPECT_GT(s.messageWhite, pixmapWhite + 40)
             << e.message << ": no white text at the bottom left";
         if (i > 0) {
@@ -228,6 +261,12 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     ASSERT_TRUE(closingSeen) << "the window never showed with the splash closed on it";
     EXPECT_FALSE(playModeAfter) << "start-up ends in edit mode";
     EXPECT_EQ(keyAfter, 0);
+    EXPECT_TRUE(suggestorSet);
+    EXPECT_EQ(suggestLabel, "Suggest Mode: Tonal 7 at -55,-70");
+    EXPECT_TRUE(suggestLabelLast) << "the suggestion-mode label is the scene's last object";
+    EXPECT_EQ(boxPlotTarget, -50.0f) << "the box plot slides out for edit mode";
+    EXPECT_LT(boxPlotX, -95.0f) << "placed at x -95, on its way out";
+    EXPECT_EQ(shownChord, "Triad I, Octave: 4") << "the chord selector is shown after start-up";
     EXPECT_EQ(title, QString("Chord Pallomex"));
     EXPECT_EQ(menuEntries, QStringList({ "&Open...", "&Save...", "-", "&Quit..." }));
 }

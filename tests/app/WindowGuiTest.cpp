@@ -115,8 +115,11 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
 {
     Window window;
     const QList<QAction*> menus = window.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 1);
+    // File, then the MIDI port menu beside it.
+    ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QString("&File"));
+    EXPECT_EQ(menus[1]->text(), QString("MIDI"));
+    EXPECT_TRUE(menus[1]->shortcut().isEmpty());
     ASSERT_NE(menus[0]->menu(), nullptr);
     const QList<QAction*> entries = menus[0]->menu()->actions();
     ASSERT_EQ(entries.size(), 4);
@@ -561,4 +564,107 @@ TEST_F(WindowWithPads, PadsHeldFromTheKeyboardAreReleasedWhenTheWindowLosesTheKe
     EXPECT_EQ(_listener.records()[3].pad, 0u);
     EXPECT_FALSE(_listener.records()[3].noteOn);
     EXPECT_EQ(_listener.records()[3].velocity, 100);
+}
+
+namespace {
+
+// Keys pressed and released at the X server (XTEST), so the window gets what a real keyboard
+// sends: a release carries the key code of the modifiers held at that moment. Whatever is still
+// down is let up at the end, so no key stays held for the next test.
+class XKeyboard {
+public:
+    ~XKeyboard()
+    {
+        if (!_down.isEmpty())
+            apptest::xdotool(QStringList { "keyup" } + _down);
+    }
+    void down(const QString& key)
+    {
+        apptest::xdotool({ "keydown", key });
+        _down.append(key);
+    }
+    void up(const QString& key)
+    {
+        apptest::xdotool({ "keyup", key });
+        _down.removeAll(key);
+    }
+    void tap(const QString& keys) { apptest::xdotool({ "key", keys }); }
+
+private:
+    QStringList _down;
+};
+
+// The window shown, active and holding the focus, with the X input focus on it.
+bool focusOnWindow(Window& window)
+{
+    if (!apptest::showExposed(window))
+        return false;
+    window.activateWindow();
+    apptest::xdotool({ "windowfocus", "--sync", QString::number(window.winId()) });
+    return apptest::waitUntil(
+        [&] { return window.isActiveWindow() && QApplication::focusWidget() == &window; }, 5000);
+}
+
+} // namespace
+
+// A pad key released while a modifier is down arrives with another key code (Shift+3 is #); the
+// pad it pressed still ends, and only that pad.
+TEST_F(WindowWithPads, APadKeyReleasedUnderAModifierReleasesItsPad)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    struct Case {
+        const char* key;
+        const char* modifier;
+        unsigned int pad;
+    };
+    const Case cases[] = { { "3", "shift", 12 }, { "6", "shift", 15 }, { "y", "shift", 11 },
+        { "5", "ctrl", 14 }, { "c", "shift", 0 } };
+    for (const Case& c : cases) {
+        _listener.records().clear();
+        XKeyboard keys;
+        keys.down(c.key);
+        ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000))
+            << c.key;
+        keys.down(c.modifier);
+        keys.up(c.key);
+        keys.up(c.modifier);
+        apptest::waitUntil([&] { return _listener.records().size() >= 2; }, 5000);
+        // A moment more, for any release that should not come.
+        apptest::waitUntil([] { return false; }, 100);
+        const auto& records = _listener.records();
+        ASSERT_EQ(records.size(), 2u) << c.modifier << "+" << c.key;
+        EXPECT_EQ(records[0].pad, c.pad) << c.key;
+        EXPECT_TRUE(records[0].noteOn) << c.key;
+        EXPECT_EQ(records[1].pad, c.pad) << c.modifier << "+" << c.key;
+        EXPECT_FALSE(records[1].noteOn) << c.modifier << "+" << c.key;
+    }
+}
+
+// Alt+F opens the File menu while pad key B is held: the window stays active, but the menu takes
+// the keyboard, so B's release would never reach the window. The pad ends when the menu opens.
+TEST_F(WindowWithPads, APadKeyHeldWhileTheMenuOpensEndsItsPad)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    QMenu* fileMenu = _window.menuBar()->findChild<QMenu*>();
+    ASSERT_NE(fileMenu, nullptr);
+    XKeyboard keys;
+    keys.down("b");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000));
+    keys.tap("alt+f");
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return QApplication::activePopupWidget() == fileMenu; }, 5000))
+        << "the File menu did not open";
+    EXPECT_TRUE(_window.isActiveWindow());
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() >= 2; }, 5000))
+        << "pad 2 still sounds behind the menu";
+    EXPECT_EQ(_listener.records()[1].pad, 2u);
+    EXPECT_FALSE(_listener.records()[1].noteOn);
+
+    keys.up("b");
+    keys.tap("Escape");
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    fileMenu->close();
+    apptest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(_listener.records().size(), 2u) << "one release only";
 }

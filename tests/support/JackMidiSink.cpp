@@ -3,61 +3,128 @@
 #include "JackMidiSource.h"
 #include "JackTestServer.h"
 
-#include <RtMidi.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Room for about 100,000 short messages between two drains.
+constexpr std::size_t RING_BYTES = 1 << 21;
+
+struct Header {
+    std::uint32_t frame;
+    std::uint32_t size;
+};
+
+} // namespace
 
 JackMidiSink::JackMidiSink(const std::string& portName)
+    : _client(nullptr)
+    , _port(nullptr)
+    , _ring(jack_ringbuffer_create(RING_BYTES))
+    , _overflows(0)
 {
-    // Growing the record in JACK's thread would cost it time it may not have.
     _messages.reserve(4096);
-    const std::string client = JackTestServer::uniqueClientName("sink");
-    _in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, client);
-    _in->openVirtualPort(portName);
-    _in->setCallback(&JackMidiSink::record, this);
-    _in->ignoreTypes(false, false, false);
-    _fullName = client + ":" + portName;
+    const std::string name = JackTestServer::uniqueClientName("sink");
+    jack_status_t status;
+    _client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (_client == nullptr)
+        throw std::runtime_error("no JACK server for the test sink");
+    _port
+        = jack_port_register(_client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(_client, &JackMidiSink::process, this);
+    jack_activate(_client);
+    _fullName = std::string(jack_get_client_name(_client)) + ":" + portName;
 }
 
 JackMidiSink::~JackMidiSink()
 {
-    _in->cancelCallback();
-    _in->closePort();
-    _in.reset();
+    jack_deactivate(_client);
+    jack_client_close(_client);
+    jack_ringbuffer_free(_ring);
 }
 
-void JackMidiSink::record(double, std::vector<unsigned char>* bytes, void* sink)
+int JackMidiSink::process(std::uint32_t frames, void* sink)
 {
     auto* self = static_cast<JackMidiSink*>(sink);
-    Message message { *bytes, std::chrono::steady_clock::now() };
-    {
-        std::lock_guard<std::mutex> lock(self->_mutex);
-        self->_messages.push_back(std::move(message));
+    void* buffer = jack_port_get_buffer(self->_port, frames);
+    const jack_nframes_t start = jack_last_frame_time(self->_client);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        const Header header { start + event.time, static_cast<std::uint32_t>(event.size) };
+        if (jack_ringbuffer_write_space(self->_ring) < sizeof header + event.size) {
+            ++self->_overflows;
+            continue;
+        }
+        jack_ringbuffer_write(self->_ring, reinterpret_cast<const char*>(&header), sizeof header);
+        jack_ringbuffer_write(self->_ring, reinterpret_cast<const char*>(event.buffer), event.size);
     }
-    self->_arrived.notify_all();
+    return 0;
 }
 
-std::vector<JackMidiSink::Message> JackMidiSink::messages() const
+std::uint64_t JackMidiSink::microsecondsAt(std::uint32_t frame) const
+{
+    return jack_frames_to_time(_client, frame);
+}
+
+void JackMidiSink::drain()
+{
+    // One producer writes header and bytes before the consumer looks: a header seen means its
+    // bytes are there too.
+    Header header;
+    while (jack_ringbuffer_read_space(_ring) >= sizeof header) {
+        jack_ringbuffer_read(_ring, reinterpret_cast<char*>(&header), sizeof header);
+        Message message { Bytes(header.size), header.frame };
+        jack_ringbuffer_read(_ring, reinterpret_cast<char*>(message.bytes.data()), header.size);
+        _messages.push_back(std::move(message));
+    }
+}
+
+template <typename Condition>
+bool JackMidiSink::waitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            drain();
+            if (condition())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+std::vector<JackMidiSink::Message> JackMidiSink::messages()
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    drain();
     return _messages;
 }
 
 bool JackMidiSink::waitForCount(std::size_t count, std::chrono::milliseconds timeout)
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    return _arrived.wait_for(lock, timeout, [&] { return _messages.size() >= count; });
+    return waitUntil([&] { return _messages.size() >= count; }, timeout);
 }
 
 bool JackMidiSink::takeUntil(
     const Bytes& marker, std::vector<Bytes>& before, std::chrono::milliseconds timeout)
 {
     before.clear();
-    std::unique_lock<std::mutex> lock(_mutex);
     auto isMarker = [&](const Message& m) { return m.bytes == marker; };
-    if (!_arrived.wait_for(lock, timeout,
-            [&] { return std::any_of(_messages.begin(), _messages.end(), isMarker); }))
+    if (!waitUntil(
+            [&] { return std::any_of(_messages.begin(), _messages.end(), isMarker); }, timeout))
         return false;
+    std::lock_guard<std::mutex> lock(_mutex);
     const auto end = std::find_if(_messages.begin(), _messages.end(), isMarker);
     for (auto m = _messages.begin(); m != end; ++m)
         before.push_back(m->bytes);
@@ -68,6 +135,7 @@ bool JackMidiSink::takeUntil(
 void JackMidiSink::clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    drain();
     _messages.clear();
 }
 

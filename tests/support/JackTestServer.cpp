@@ -69,6 +69,26 @@ std::vector<std::string> JackTestServer::connections(const std::string& port)
     return result;
 }
 
+bool JackTestServer::connect(const std::string& source, const std::string& sink)
+{
+    jack_client_t* client = openClient();
+    if (client == nullptr)
+        return false;
+    const int result = jack_connect(client, source.c_str(), sink.c_str());
+    jack_client_close(client);
+    return result == 0;
+}
+
+std::uint32_t JackTestServer::bufferSize()
+{
+    jack_client_t* client = openClient();
+    if (client == nullptr)
+        return 0;
+    const std::uint32_t frames = jack_get_buffer_size(client);
+    jack_client_close(client);
+    return frames;
+}
+
 std::string JackTestServer::uniqueClientName(const std::string& role)
 {
     static std::atomic<int> counter { 0 };

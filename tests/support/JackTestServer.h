@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // send, what an input connects to) or sinks, in the server's order.
     static std::vector<std::string> midiPorts(bool sources);
     static std::vector<std::string> connections(const std::string& port);
+    // Connects a source port to a sink port (full names); false when the server refuses.
+    static bool connect(const std::string& source, const std::string& sink);
+    // Frames in one cycle of the server.
+    static std::uint32_t bufferSize();
     // A client name no other test process uses.
     static std::string uniqueClientName(const std::string& role);
     // Cycles the server ran late since this process first asked (JACK then drops or repeats

@@ -70,6 +70,28 @@ TEST(CommonUtilTest, sortDataRanksWithTiesInInputOrder)
     EXPECT_EQ(untouched, 99u);
 }
 
+// Both the small in-place ranking and the large one agree with the definition of a stable rank:
+// the values below, plus the equal values earlier in the input.
+TEST(CommonUtilTest, sortDataMatchesStableRankOnEitherSideOfTheInPlaceLimit)
+{
+    for (unsigned int n : { 2u, 7u, 49u, 64u, 65u, 200u }) {
+        std::vector<unsigned int> values(n);
+        unsigned int seed = n;
+        for (unsigned int& v : values) {
+            seed = seed * 1103515245u + 12345u;
+            v = (seed >> 16) % 9;
+        }
+        std::vector<unsigned int> ranks(n, 999);
+        CommonUtil::sortData(values.data(), ranks.data(), n);
+        for (unsigned int i = 0; i < n; ++i) {
+            unsigned int expected = 0;
+            for (unsigned int j = 0; j < n; ++j)
+                expected += values[j] < values[i] || (values[j] == values[i] && j < i);
+            EXPECT_EQ(ranks[i], expected) << "n " << n << " entry " << i;
+        }
+    }
+}
+
 TEST(CommonUtilTest, compareValuesIsUnsigned)
 {
     EXPECT_TRUE(compareValues({ 1, 9 }, { 4000000000u, 0 }));

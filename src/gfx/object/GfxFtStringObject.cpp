@@ -1,5 +1,7 @@
 #include "gfx/object/GfxFtStringObject.h"
 
+#include "util/ResourceLocator.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -21,6 +23,8 @@ FTFont& metricsFont(const std::string& file, unsigned int size)
     std::unique_ptr<FTExtrudeFont>& font = fonts[{ file, size }];
     if (!font) {
         font = std::make_unique<FTExtrudeFont>(file.c_str());
+        if (font->Error())
+            return *font;
         font->UseDisplayList(false);
         font->CharMap(FT_ENCODING_UNICODE);
         font->FaceSize(size, RESOLUTION);
@@ -37,25 +41,29 @@ float wholeUnits(float extent)
 
 GfxFtStringObject::GfxFtStringObject(std::string& text, const char* fontFile)
     : _text(text)
-    , _font(fontFile)
+    , _font(ResourceLocator::path(fontFile).c_str())
     , _fontSize(10)
     , _depth(1.0f)
-    , _fontFile(fontFile)
+    , _fontFile(ResourceLocator::path(fontFile))
 {
     setUpFont();
 }
 
 GfxFtStringObject::GfxFtStringObject(const char* fontFile)
-    : _font(fontFile)
+    : _font(ResourceLocator::path(fontFile).c_str())
     , _fontSize(10)
     , _depth(1.0f)
-    , _fontFile(fontFile)
+    , _fontFile(ResourceLocator::path(fontFile))
 {
     setUpFont();
 }
 
 void GfxFtStringObject::setUpFont()
 {
+    // FTGL dereferences the face of a font that did not open: such a text draws and measures
+    // nothing (the program stops at start-up without its font, see main).
+    if (_font.Error())
+        return;
     _font.CharMap(FT_ENCODING_UNICODE);
     _font.FaceSize(_fontSize, RESOLUTION);
     _font.Depth(_depth);
@@ -82,7 +90,8 @@ void GfxFtStringObject::setFontSize(unsigned int size)
     if (size == _fontSize)
         return;
     _fontSize = size;
-    _font.FaceSize(size, RESOLUTION);
+    if (!_font.Error())
+        _font.FaceSize(size, RESOLUTION);
     markChanged();
 }
 
@@ -91,13 +100,17 @@ void GfxFtStringObject::setDepth(float depth)
     if (depth == _depth)
         return;
     _depth = depth;
-    _font.Depth(depth);
+    if (!_font.Error())
+        _font.Depth(depth);
     markChanged();
 }
 
 FTBBox GfxFtStringObject::bounds() const
 {
-    return metricsFont(_fontFile, _fontSize).BBox(_text.c_str(), -1, FTPoint(), FTPoint());
+    FTFont& font = metricsFont(_fontFile, _fontSize);
+    if (font.Error())
+        return FTBBox();
+    return font.BBox(_text.c_str(), -1, FTPoint(), FTPoint());
 }
 
 float GfxFtStringObject::width()
@@ -125,6 +138,8 @@ bool GfxFtStringObject::cullBackFaces()
 void GfxFtStringObject::drawComponent()
 {
     glTranslatef(0.0f, 0.0f, _depth);
+    if (_font.Error())
+        return;
     // Only around the glyphs: the scene's boxes are not wound alike and show every face.
     const bool cull = cullingBackFaces && !glIsEnabled(GL_CULL_FACE);
     if (cull) {

@@ -3,20 +3,12 @@
 #include "midi/MidiLock.h"
 
 #include <cassert>
+#include <utility>
 
 namespace {
 
 const unsigned int PAD_COUNT = 16;
 const int FIRST_PAD_NOTE = 36;
-
-// Notes above the MIDI range keep their pitch class an octave (or more) lower.
-// Down by whole octaves into 0..127, in constant time: it runs on the MIDI path.
-unsigned char foldNote(int note)
-{
-    if (note > 127)
-        note -= 12 * ((note - 116) / 12);
-    return static_cast<unsigned char>(note);
-}
 
 bool isNoteMessage(const std::vector<unsigned char>& bytes)
 {
@@ -32,7 +24,7 @@ bool isRelease(const std::vector<unsigned char>& bytes)
 
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
-    , _noteCounts {}
+    , _noteTracker(engine)
 {
 }
 
@@ -54,7 +46,7 @@ void MidiRemapper::initPadData()
         PadData& pad = _padMap.emplace(note, PadData(id)).first->second;
         _padIdList.push_back(note);
         pad.inputNote(note);
-        _voices.emplace_back();
+        _noteTracker.addSource();
     }
 }
 
@@ -79,8 +71,12 @@ void MidiRemapper::handleMidiMessage(MidiEvent& event)
         if (bytes.size() < 2)
             return;
         const auto pad = _padMap.find(bytes[1]);
-        if (pad != _padMap.end())
-            sendPadMidi(pad->second.id(), event);
+        if (pad != _padMap.end()) {
+            const unsigned int id = pad->second.id();
+            if (id < _inputHeld.size())
+                _inputHeld[id] = !isRelease(bytes);
+            sendPadMidi(id, event);
+        }
     } else if (bytes[0] != 0xD0) {
         _midiEngine.sendMidiMessage(event);
     }
@@ -96,80 +92,20 @@ void MidiRemapper::sendPadMidi(unsigned int id, MidiEvent& event)
     firePadEvent(padEvent);
 
     if (isNoteMessage(event.message())) {
-        if (isRelease(event.message()))
-            releasePad(_voices[id], event, notes);
-        else
-            hitPad(_voices[id], event, notes);
+        // A release with no hit to undo: the pad's present notes, but none another source sounds.
+        if (!isRelease(event.message()))
+            _noteTracker.sound(id, event, notes);
+        else if (!_noteTracker.release(id, event))
+            _noteTracker.releaseUnheld(event, notes);
         return;
     }
     // Not a note: each chord note in the message's own form, nothing to remember.
     MidiEvent copy(event);
     for (int note : notes) {
         if (copy.message().size() >= 2)
-            copy.message()[1] = foldNote(note);
+            copy.message()[1] = NoteTracker::foldNote(note);
         _midiEngine.sendMidiMessage(copy);
     }
-}
-
-void MidiRemapper::hitPad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes)
-{
-    if (voice.held)
-        silence(voice);
-    voice.held = true;
-    const unsigned char channel = event.message()[0] & 0x0F;
-    MidiEvent copy(event);
-    for (int note : notes) {
-        const unsigned char folded = foldNote(note);
-        voice.notes.push_back({ channel, folded });
-        if (noteCount(channel, folded)++ == 0) {
-            copy.message()[1] = folded;
-            _midiEngine.sendMidiMessage(copy);
-        }
-    }
-}
-
-void MidiRemapper::releasePad(PadVoice& voice, MidiEvent& event, const std::vector<int>& notes)
-{
-    MidiEvent copy(event);
-    if (!voice.held) {
-        // No hit to undo: the pad's present notes, but none that another held pad sounds.
-        const unsigned char channel = event.message()[0] & 0x0F;
-        for (int note : notes) {
-            const unsigned char folded = foldNote(note);
-            if (noteCount(channel, folded) == 0) {
-                copy.message()[1] = folded;
-                _midiEngine.sendMidiMessage(copy);
-            }
-        }
-        return;
-    }
-    const unsigned char kind = event.message()[0] & 0xF0;
-    for (const SoundingNote& sounding : voice.notes) {
-        if (--noteCount(sounding.channel, sounding.note) == 0) {
-            copy.message()[0] = kind | sounding.channel;
-            copy.message()[1] = sounding.note;
-            _midiEngine.sendMidiMessage(copy);
-        }
-    }
-    voice.notes.clear();
-    voice.held = false;
-}
-
-void MidiRemapper::silence(PadVoice& voice)
-{
-    for (const SoundingNote& sounding : voice.notes) {
-        if (--noteCount(sounding.channel, sounding.note) == 0) {
-            MidiEvent off(0x80 | sounding.channel, sounding.note, 0, 0);
-            _midiEngine.sendMidiMessage(off);
-        }
-    }
-    voice.notes.clear();
-    voice.held = false;
-}
-
-unsigned short& MidiRemapper::noteCount(unsigned int channel, unsigned int note)
-{
-    return _noteCounts[channel * 128 + note];
 }
 
 void MidiRemapper::firePadEvent(PadEvent& event)
@@ -188,7 +124,6 @@ void MidiRemapper::addPadEventListener(PadEventListener* listener)
 
 bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 {
-    MidiGuard guard(MidiLock::mutex());
     for (unsigned int i = 0; i < padCount(); ++i) {
         if (padData(i).chord().empty()) {
             setPadChord(i, chord);
@@ -201,33 +136,67 @@ bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 
 void MidiRemapper::setPadChord(unsigned int id, Chord& chord)
 {
-    MidiGuard guard(MidiLock::mutex());
-    padData(id).setChord(chord);
+    std::vector<PadData> next { padData(id) };
+    next.front().setChord(chord);
+    publishPads(next);
 }
 
 void MidiRemapper::updatePadChords()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).update();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.update();
+    publishPads(next);
 }
 
 void MidiRemapper::clearAllData()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int i = 0; i < padCount(); ++i)
-        padData(i).clear();
+    std::vector<PadData> next = copyPads();
+    for (PadData& pad : next)
+        pad.clear();
+    publishPads(next);
 }
 
 void MidiRemapper::clearPad(unsigned int id)
 {
+    std::vector<PadData> next { padData(id) };
+    next.front().clear();
+    publishPads(next);
+}
+
+void MidiRemapper::publishPads(std::vector<PadData>& pads)
+{
     MidiGuard guard(MidiLock::mutex());
-    padData(id).clear();
+    for (PadData& pad : pads)
+        std::swap(padData(pad.id()), pad);
+}
+
+std::vector<PadData> MidiRemapper::copyPads() const
+{
+    std::vector<PadData> pads;
+    pads.reserve(_padIdList.size());
+    for (int note : _padIdList)
+        pads.push_back(_padMap.find(note)->second);
+    return pads;
 }
 
 void MidiRemapper::releaseAll()
 {
+    _noteTracker.releaseAll();
+}
+
+void MidiRemapper::handlePortChange(MidiPortChange change)
+{
     MidiGuard guard(MidiLock::mutex());
-    for (PadVoice& voice : _voices)
-        silence(voice);
+    if (change != MidiPortChange::INPUT_CHANGED) {
+        _noteTracker.silence(change == MidiPortChange::OUTPUT_LEAVING);
+        return;
+    }
+    for (unsigned int id = 0; id < padCount() && id < _inputHeld.size(); ++id) {
+        if (!_inputHeld[id])
+            continue;
+        _inputHeld[id] = false;
+        MidiEvent release(0x80, _padIdList[id], 0, 0);
+        sendPadMidi(id, release);
+    }
 }

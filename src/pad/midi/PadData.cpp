@@ -26,18 +26,26 @@ void PadData::addOutputNote(int note)
 void PadData::update()
 {
     _outputNotes.clear();
+    for (int note : notesOf(_chord))
+        addOutputNote(note);
+}
+
+std::vector<int> PadData::notesOf(const Chord& chord)
+{
+    std::vector<int> notes;
     const KeyState* keyState = KeyState::INSTANCE();
-    const unsigned int octave = static_cast<unsigned int>(_chord.octave());
-    const std::vector<int>& degrees = _chord.scaleValues();
+    const unsigned int octave = static_cast<unsigned int>(chord.octave());
+    const std::vector<int>& degrees = chord.scaleValues();
     // In harmonic minor, a chord on the third degree takes the natural minor's seventh.
     const bool lowerSeventh
         = keyState->mode()->name() == MINOR_H && !degrees.empty() && degrees.front() == 3;
     for (int degree : degrees) {
         if (lowerSeventh && degree == 7)
-            addOutputNote(keyState->scaleToNote(7, octave) - 1);
+            notes.push_back(keyState->scaleToNote(7, octave) - 1);
         else
-            addOutputNote(keyState->scaleToNote(static_cast<unsigned int>(degree), octave));
+            notes.push_back(keyState->scaleToNote(static_cast<unsigned int>(degree), octave));
     }
+    return notes;
 }
 
 void PadData::clear()

@@ -25,6 +25,9 @@ public:
 
     // Recomputes the output notes from the chord and the key state.
     void update();
+    // The notes of a chord in the current key and mode, unfolded; what pads and auditions sound.
+    // Any thread (key and mode are atomics).
+    static std::vector<int> notesOf(const Chord& chord);
     void clear();
     void setChord(const Chord& chord);
 

@@ -302,3 +302,27 @@ TEST_F(GfxObjectGuiTest, anAnimatingObjectAsksForFramesUntilItStops)
     EXPECT_EQ(paused.left(), 1);
     EXPECT_TRUE(top.changed());
 }
+
+// FTGL dereferences the face of a font that did not open; such a text draws and measures nothing
+// and its setters are harmless, beside a text whose font opens.
+TEST_F(GfxObjectGuiTest, textOnAFontThatDoesNotOpenDrawsAndMeasuresNothing)
+{
+    struct Case {
+        const char* font;
+        bool draws;
+    };
+    for (Case c : { Case { "fonts/NoSuchFont.ttf", false },
+             Case { "/nonexistent/FreeSans.ttf", false }, Case { "fonts/FreeSans.ttf", true } }) {
+        SCOPED_TRACE(c.font);
+        std::string words("no font");
+        GfxFtStringObject text(words, c.font);
+        text.setFontSize(20);
+        text.setDepth(2.0f);
+        text.translate(-30, 0, 0);
+        EXPECT_EQ(text.width() > 0.0f, c.draws);
+        EXPECT_EQ(text.height() > 0.0f, c.draws);
+        scene().beginFrame();
+        text.drawObject();
+        EXPECT_EQ(countLit(scene().image()) > 100, c.draws);
+    }
+}

@@ -253,3 +253,24 @@ TEST_F(MidiRemapperTest, aPadIdOutOfRangeStopsTheProgram)
 {
     EXPECT_DEATH(remapper->padData(16), "id < _padIdList.size\\(\\)");
 }
+
+TEST_F(MidiRemapperTest, preparedPadsArePublishedTogetherAndTheOldOnesComeBack)
+{
+    std::vector<PadData> next = remapper->copyPads();
+    ASSERT_EQ(next.size(), 16u);
+    Chord d = chordOf({ 2 });
+    next[0].setChord(d);
+    next[1].clear();
+    // Only what is handed over changes; pad 2 stays out of it.
+    next.erase(next.begin() + 2, next.end());
+    Chord f = chordOf({ 4 });
+    remapper->setPadChord(2, f);
+    remapper->publishPads(next);
+    EXPECT_EQ(remapper->padData(0).outputNotes(), std::vector<int>({ 62 }));
+    EXPECT_TRUE(remapper->padData(1).chord().empty());
+    EXPECT_EQ(remapper->padData(2).outputNotes(), std::vector<int>({ 65 }));
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[0].outputNotes(), std::vector<int>({ 60, 64, 67 }));
+    EXPECT_EQ(next[1].outputNotes(), std::vector<int>({ 64, 67, 71 }));
+    EXPECT_EQ(next[1].id(), 1u);
+}

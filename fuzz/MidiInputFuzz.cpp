@@ -1,0 +1,289 @@
+// Feeds the MIDI input arbitrary messages (one to many bytes each) through the engine's input
+// handling into the real remapper and the pad grid, with the keyboard pads, a chord audition and
+// key, mode and chord changes in between. Aborts when a passed-through message arrives changed,
+// when a pad message sends anything but its chord's notes, when a sounding note is sounded again,
+// or when anything still sounds once every pad and the audition are released.
+#include "key/KeyState.h"
+#include "midi/MidiEngine.h"
+#include "midi/NoteTracker.h"
+#include "music/Chord.h"
+#include "pad/midi/MidiRemapper.h"
+#include "pad/midi/PadController.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "MidiInputFuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+// The input, read front to back; past its end every byte is 0.
+class Input {
+public:
+    Input(const std::uint8_t* data, std::size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+    bool more() const { return _at < _size; }
+    unsigned int next() { return _at < _size ? _data[_at++] : 0; }
+
+private:
+    const std::uint8_t* _data;
+    std::size_t _size;
+    std::size_t _at = 0;
+};
+
+// Counts the pad events and checks that each comes before any note of its message goes out.
+class PadLog : public PadEventListener {
+public:
+    explicit PadLog(const std::vector<Bytes>& sent)
+        : _sent(sent)
+    {
+    }
+    void handlePadEvent(PadEvent&) override
+    {
+        check(_sent.empty(), "a pad listener was told after notes went out");
+        ++events;
+    }
+    unsigned int events = 0;
+
+private:
+    const std::vector<Bytes>& _sent;
+};
+
+// What the synthesiser would sound from the pad path: one flag per channel and note.
+class Synth {
+public:
+    void hear(const Bytes& m)
+    {
+        check(m.size() >= 2, "a note message without its note");
+        const unsigned int kind = m[0] & 0xF0;
+        check(kind == 0x80 || kind == 0x90, "the pad path sent something other than a note");
+        check(m[1] < 128, "a note outside the MIDI range");
+        bool& on = _on[(m[0] & 0x0F) * 128u + m[1]];
+        if (kind == 0x90 && (m.size() < 3 || m[2] != 0)) {
+            check(!on, "a sounding note was sounded again");
+            on = true;
+        } else {
+            on = false;
+        }
+    }
+    bool silent() const
+    {
+        for (bool on : _on)
+            if (on)
+                return false;
+        return true;
+    }
+    void reset() { _on.fill(false); }
+
+private:
+    std::array<bool, 16 * 128> _on {};
+};
+
+struct World {
+    MidiEngine engine;
+    std::vector<Bytes> sent;
+    PadController controller { engine };
+    PadLog log { sent };
+    Synth synth;
+    unsigned int audition = 0;
+
+    World()
+    {
+        engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
+        controller.remapper().addPadEventListener(&log);
+        KeyState::INSTANCE()->addListener(&controller);
+        audition = controller.remapper().noteTracker().addSource();
+    }
+
+    // Everything sent since the last call goes to the synthesiser.
+    void hearSent()
+    {
+        for (const Bytes& m : sent)
+            synth.hear(m);
+        sent.clear();
+    }
+
+    // One incoming message, checked against the remapper's routing.
+    void receive(Bytes bytes)
+    {
+        const Bytes in = bytes;
+        const unsigned int events = log.events;
+        engine.handleCallback(0.0, &bytes);
+        const bool padStatus = !in.empty() && (in[0] == 0x90 || in[0] == 0x80);
+        const bool padNote = padStatus && in.size() >= 2 && in[1] >= 36 && in[1] <= 51;
+        if (in.empty() || (padStatus && !padNote) || in[0] == 0xD0) {
+            check(sent.empty(), "a dropped message sent something");
+            check(log.events == events, "a dropped message told the pad listeners");
+            return;
+        }
+        if (!padNote) {
+            check(sent.size() == 1 && sent[0] == in, "a passed-through message arrived changed");
+            check(log.events == events, "a passed-through message told the pad listeners");
+            sent.clear();
+            return;
+        }
+        check(log.events == events + 1, "a pad message did not tell the pad listeners once");
+        for (const Bytes& m : sent) {
+            // The message's own form with a chord note, or a restarted pad's bare note-off.
+            const bool ownForm
+                = m.size() == in.size() && std::equal(m.begin() + 2, m.end(), in.begin() + 2);
+            const bool bareOff = m.size() == 3 && m[0] == 0x80 && m[2] == 0;
+            check(ownForm || bareOff, "a pad message sent a note in another form");
+        }
+        hearSent();
+    }
+
+    Chord chord(Input& input)
+    {
+        Chord chord;
+        const unsigned int degrees = input.next() % 7;
+        for (unsigned int i = 0; i < degrees; ++i)
+            chord.addScaleValue(1 + input.next() % 15);
+        // Up to octave 9: the highest notes fold down.
+        chord.octave(1 + static_cast<int>(input.next() % 9));
+        return chord;
+    }
+
+    void step(Input& input)
+    {
+        MidiRemapper& remapper = controller.remapper();
+        NoteTracker& tracker = remapper.noteTracker();
+        const unsigned int op = input.next();
+        switch (op % 12) {
+        case 0:
+        case 1:
+        case 2: {
+            // A pad's message, sometimes of a note beside the pads, sometimes without velocity.
+            const unsigned int flags = input.next();
+            Bytes m = { static_cast<unsigned char>(flags & 1 ? 0x80 : 0x90),
+                static_cast<unsigned char>(35 + input.next() % 18) };
+            if (!(flags & 2))
+                m.push_back(static_cast<unsigned char>(input.next() & (flags & 4 ? 0x7F : 0xFF)));
+            receive(m);
+            break;
+        }
+        case 3:
+        case 4: {
+            Bytes m(1 + input.next() % 6);
+            for (unsigned char& b : m)
+                b = static_cast<unsigned char>(input.next());
+            receive(m);
+            break;
+        }
+        case 5: {
+            // Long: system exclusive and the like, or garbage of any length.
+            Bytes m(input.next());
+            for (unsigned char& b : m)
+                b = static_cast<unsigned char>(input.next());
+            receive(m);
+            break;
+        }
+        case 6: {
+            // A keyboard pad, as the window sends it.
+            const unsigned int pad = input.next();
+            MidiEvent event((pad & 0x10) ? 0x80 : 0x90, 0, 100, 0.0);
+            remapper.sendPadMidi(pad % 16, event);
+            hearSent();
+            break;
+        }
+        case 7:
+            KeyState::INSTANCE()->key(static_cast<int>(input.next() % 12));
+            break;
+        case 8:
+            KeyState::INSTANCE()->mode(static_cast<ScaleModeName>(input.next() % 4));
+            break;
+        case 9: {
+            const unsigned int pad = input.next();
+            Chord c = chord(input);
+            if (pad & 0x10)
+                controller.addChord(c);
+            else
+                remapper.setPadChord(pad % 16, c);
+            break;
+        }
+        case 10: {
+            const unsigned int pad = input.next();
+            if (pad < 0x20)
+                controller.clearAll();
+            else
+                controller.clearPad(pad % 16);
+            break;
+        }
+        case 11: {
+            // The chord audition: one more source of the note account.
+            const unsigned int how = input.next();
+            if (how & 1) {
+                tracker.release(audition);
+            } else {
+                Chord c = chord(input);
+                std::vector<int> notes;
+                for (int degree : c.scaleValues())
+                    notes.push_back(KeyState::INSTANCE()->scaleToNote(
+                        static_cast<unsigned int>(degree), static_cast<unsigned int>(c.octave())));
+                tracker.sound(audition, 0, 1 + (how >> 1) % 127, notes);
+            }
+            hearSent();
+            break;
+        }
+        }
+        check(sent.empty(), "a change sent notes");
+    }
+
+    // Every pad released as the controller would, then the audition: nothing may sound.
+    void releaseEverything()
+    {
+        for (unsigned int pad = 0; pad < 16; ++pad)
+            receive({ 0x80, static_cast<unsigned char>(36 + pad), 0 });
+        controller.remapper().noteTracker().release(audition);
+        hearSent();
+        check(controller.remapper().noteTracker().silent(), "the note account holds notes");
+        check(synth.silent(), "a note still sounds after every pad was released");
+    }
+
+    void reset()
+    {
+        controller.clearAll();
+        KeyState::INSTANCE()->key(0);
+        KeyState::INSTANCE()->mode(MAJOR);
+        synth.reset();
+        sent.clear();
+    }
+};
+
+World* world = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A server name nobody runs: the engine opens no MIDI system of the machine.
+    setenv("JACK_DEFAULT_SERVER", ("pmx-fuzz-none-" + std::to_string(getpid())).c_str(), 1);
+    world = new World();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    Input input(data, size);
+    while (input.more())
+        world->step(input);
+    world->releaseEverything();
+    world->reset();
+    return 0;
+}

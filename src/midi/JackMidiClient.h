@@ -1,0 +1,100 @@
+#pragma once
+
+#include "midi/MidiRing.h"
+
+#include <jack/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The MIDI engine's one JACK client: its input and its output port live in one process cycle,
+// so a chord leaves in the same cycle as the hit that played it, at the hit's frame.
+// Threads: the GUI thread opens, registers, connects, flushes and closes. JACK's process thread
+// runs the cycle: it tries the MIDI lock (never waits for it), hands each incoming message to the
+// handler under it, and writes what is sent meanwhile into the cycle's output; when the lock is
+// taken it keeps the input for the next cycle, and what does not fit in a cycle's output goes out
+// in the next one. Other threads send one at a time (the engine holds the MIDI lock) through a
+// lock-free queue that the cycle drains. Nothing in the cycle allocates, prints or waits, save
+// what the handler does.
+class JackMidiClient {
+public:
+    // Process thread, under the MIDI lock: one incoming message and the seconds since the one
+    // before.
+    using Handler
+        = void (*)(void* user, double delta, const unsigned char* bytes, std::size_t size);
+
+    JackMidiClient();
+    // Closes the client (see close()).
+    ~JackMidiClient();
+
+    // GUI thread: a client under this name (JACK may suffix it), never starting a server. False,
+    // with JACK's reason, when no server answers.
+    bool open(const char* name, std::string& error);
+    // GUI thread, before activate().
+    void handler(Handler handler, void* user);
+    // GUI thread: registers our input (a sink) or output (a source) port.
+    bool registerPort(bool input, const char* name);
+    bool activate();
+    // GUI thread: full names of the server's MIDI ports, in its order: sources (what an input
+    // connects to) or sinks.
+    std::vector<std::string> ports(bool sources) const;
+    bool isOwnPort(const std::string& name) const;
+    // GUI thread: connects the other port to our input, or our output to the other port.
+    bool connect(bool input, const std::string& other);
+    // GUI thread: undoes connect().
+    bool disconnect(bool input, const std::string& other);
+    // Any thread: ports registered or removed on the server since open() (a thread of libjack's
+    // own counts them up); the GUI thread rescans when it changes.
+    std::uint64_t portChanges() const { return _portChanges.load(); }
+    // GUI thread: waits, bounded, until count more cycles have run.
+    void waitCycles(int count);
+    // Any thread (see the class comment). False when the message was dropped: no output port,
+    // the server has gone, or every queue is full.
+    bool send(const unsigned char* bytes, std::size_t size);
+    // Any thread: the server shut down or threw the client out; no cycle runs any more.
+    bool stopped() const { return _stopped.load(); }
+    // Messages dropped so far (queues full or the server gone).
+    std::size_t dropped() const { return _dropped.load(); }
+    // GUI thread: waits, bounded, until every message sent so far has left in a cycle.
+    void flush();
+    // GUI thread: deactivates and closes; after it no cycle runs and sends are dropped.
+    void close();
+
+private:
+    static int processCallback(std::uint32_t frames, void* self);
+    static void shutdownCallback(JackStatus code, const char* reason, void* self);
+    static void portRegistrationCallback(std::uint32_t port, int registered, void* self);
+    void process(std::uint32_t frames);
+    void dispatch(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
+    // Process thread: into this cycle's output at the frame given, or the overflow.
+    void write(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
+    // Process thread: moves queued messages into this cycle's output while they fit.
+    void drain(MidiRing& ring);
+
+    _jack_client* _client;
+    std::atomic<_jack_port*> _input;
+    std::atomic<_jack_port*> _output;
+    Handler _handler;
+    void* _user;
+    // Other threads' sends, drained by the cycle.
+    MidiRing _sends;
+    // Process thread only: what did not fit in a cycle's output, and input kept while the MIDI
+    // lock was taken.
+    MidiRing _overflow;
+    MidiRing _pending;
+    // Process thread only: the cycle's output buffer, its length and the last frame written.
+    void* _outBuffer;
+    std::uint32_t _frames;
+    std::uint32_t _cursor;
+    std::uint32_t _lastInputFrame;
+    bool _anyInput;
+    double _sampleRate;
+    std::atomic<bool> _active;
+    std::atomic<bool> _stopped;
+    std::atomic<std::size_t> _dropped;
+    std::atomic<std::uint64_t> _cycles;
+    std::atomic<std::uint64_t> _portChanges;
+};

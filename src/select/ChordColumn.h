@@ -1,0 +1,79 @@
+#pragma once
+
+#include "gfx/object/GfxBoxObject.h"
+#include "gfx/object/GfxFtStringObject.h"
+#include "gfx/object/GfxObject.h"
+#include "music/Chord.h"
+#include "select/ChordAudition.h"
+#include "select/ChordItem.h"
+
+#include <QColor>
+
+#include <string>
+#include <vector>
+
+class MidiEngine;
+class NoteTracker;
+
+// One column of the chord selector: a title, eight chords built from one shape moved up the
+// scale (the last row repeats the first an octave up), a box per chord and a cursor beside the
+// selected one, blue at rest and red while the selected chord is auditioned.
+// Threads: everything runs on the GUI thread, except that the suggestor reads chord(i) and calls
+// item(i).suggest() on the pad-event path with the MIDI lock held; setOctave() changes the
+// chords under that lock, the scale values and labels never change after start-up.
+class ChordColumn : public GfxObject {
+public:
+    static const QColor PLAY_COLOR;
+    static const QColor IDLE_COLOR;
+    static constexpr unsigned int ROWS = 8;
+
+    // The audition joins the tracker's account of sounding notes (the pads'); both must outlive
+    // the column.
+    ChordColumn(MidiEngine& engine, NoteTracker& tracker);
+    // Turns off an audition still sounding.
+    ~ChordColumn() override;
+
+    void initialize();
+
+    void setTitle(const char* title);
+    void setTitle(std::string& title);
+    const std::string& title() const { return _title.text(); }
+
+    void setChords(Chord& base);
+    void setOctave(unsigned int octave);
+    void setChordLabel(unsigned int i, std::string& label);
+
+    // Ends a sounding audition first.
+    void selectChord(unsigned int i);
+    void prev();
+    void next();
+
+    // The selected chord, in the key and mode of the moment; a sounding audition ends first.
+    void play();
+    // Turns off exactly what play() sent.
+    void stop();
+    bool playing() const { return _audition.sounding(); }
+
+    Chord& chord(unsigned int i);
+    ChordItem& item(unsigned int i);
+    unsigned int selectedIndex() const { return _selectedIndex; }
+    const GfxBoxObject& cursor() const { return _cursor; }
+
+    // The y of row i's lower edge in the column's frame: row 0 at the top, 13 units apart.
+    static float rowY(unsigned int i);
+
+protected:
+    void drawComponent() override;
+
+private:
+    void cursorColor(QColor color);
+
+    MidiEngine& _midiEngine;
+    GfxFtStringObject _title;
+    GfxBoxObject _cursor;
+    unsigned int _selectedIndex;
+    ChordItem _items[ROWS];
+    Chord _chords[ROWS];
+    std::vector<GfxObject*> _objects;
+    ChordAudition _audition;
+};

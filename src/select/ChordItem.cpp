@@ -1,0 +1,107 @@
+#include "select/ChordItem.h"
+
+#include "midi/MidiLock.h"
+#include "util/CommonUtil.h"
+
+const QColor ChordItem::IDLE_COLOR(160, 160, 160, 255);
+const QColor ChordItem::SELECT_COLOR(255, 255, 255, 255);
+const QColor ChordItem::SUGGEST_COLOR(0, 127, 0, 255);
+
+ChordItem::ChordItem()
+    : _text("fonts/FreeSans.ttf")
+    , _box(ITEM_WIDTH, ITEM_HEIGHT, 3)
+    , _selected(false)
+    , _suggested(false)
+    , _lookColor(IDLE_COLOR)
+    , _lookEmission(0.5f)
+{
+    initialize();
+}
+
+ChordItem::~ChordItem() = default;
+
+void ChordItem::initialize()
+{
+    _text.setFontSize(5);
+    _text.setText("text");
+    _text.translate(1, 1, 3);
+    _text.emission(1.0f);
+    _text.color(16, 16, 16, 255);
+
+    {
+        MidiGuard guard(MidiLock::mutex());
+        showLook(IDLE_COLOR, 0.5f);
+    }
+    takeLook();
+    _box.shininess(10.0f);
+    _box.specular(0.0f);
+}
+
+void ChordItem::setText(std::string& text)
+{
+    _text.setText(text);
+}
+
+void ChordItem::select()
+{
+    MidiGuard guard(MidiLock::mutex());
+    _selected = true;
+    if (!_suggested)
+        showLook(SELECT_COLOR, 1.0f);
+}
+
+void ChordItem::idle()
+{
+    MidiGuard guard(MidiLock::mutex());
+    _selected = false;
+    if (!_suggested)
+        showLook(IDLE_COLOR, 0.5f);
+}
+
+void ChordItem::suggest(float strength)
+{
+    MidiGuard guard(MidiLock::mutex());
+    const QColor& base = _selected ? SELECT_COLOR : IDLE_COLOR;
+    if (strength == 0.0f) {
+        _suggested = false;
+        showLook(base, _selected ? 1.0f : 0.5f);
+    } else {
+        _suggested = true;
+        showLook(CommonUtil::mixColors(base, SUGGEST_COLOR, strength), 0.5f);
+    }
+}
+
+ChordItem::Look ChordItem::look() const
+{
+    MidiGuard guard(MidiLock::mutex());
+    return { _lookColor, _lookEmission, _selected, _suggested };
+}
+
+void ChordItem::showLook(const QColor& color, float emission)
+{
+    if (_lookColor == color && _lookEmission == emission)
+        return;
+    _lookColor = color;
+    _lookEmission = emission;
+    markChanged();
+}
+
+void ChordItem::takeLook()
+{
+    QColor color;
+    float emission;
+    {
+        MidiGuard guard(MidiLock::mutex());
+        color = _lookColor;
+        emission = _lookEmission;
+    }
+    _box.color(color);
+    _box.emission(emission);
+}
+
+void ChordItem::drawComponent()
+{
+    takeLook();
+    _text.drawObject();
+    _box.drawObject();
+}

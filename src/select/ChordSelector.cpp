@@ -1,0 +1,221 @@
+#include "select/ChordSelector.h"
+
+#include "music/Chord.h"
+#include "select/ChordItem.h"
+#include "util/CommonUtil.h"
+
+#include <cassert>
+#include <cmath>
+
+const std::string octaveString = "Octave: ";
+
+namespace {
+
+struct ColumnShape {
+    const char* title;
+    std::vector<unsigned int> base;
+    bool lowerCase;
+    const char* suffix;
+};
+
+const ColumnShape LIBRARY[] = {
+    { "Note", { 1 }, true, nullptr },
+    { "Thirds", { 1, 3 }, true, "3" },
+    { "Power", { 1, 5 }, true, "5" },
+    { "Octave", { 1, 8 }, true, "8" },
+    { "Triad", { 1, 3, 5 }, false, nullptr },
+    { "Seventh", { 1, 3, 5, 7 }, false, " 7" },
+    { "Fourth", { 1, 4, 5 }, false, " 4" },
+};
+
+} // namespace
+
+ChordSelector::ChordSelector(MidiEngine& engine, NoteTracker& tracker)
+    : _midiEngine(engine)
+    , _noteTracker(tracker)
+    , _columnIndex(0)
+    , _octave(4)
+    , _octaveText("fonts/FreeSans.ttf")
+    , _slide(0.0f, 0.0f, 0.3f)
+    , _baseX(0.0f)
+    , _hiddenOffset(50.0f)
+{
+    initialize();
+}
+
+ChordSelector::~ChordSelector() = default;
+
+void ChordSelector::initialize()
+{
+    _octaveText.setFontSize(5);
+    std::string text = octaveString + static_cast<char>('0' + _octave);
+    _octaveText.setText(text);
+    _octaveText.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), -60.0f, 0.0f);
+
+    Chord chord;
+    for (const ColumnShape& shape : LIBRARY) {
+        chord.clear();
+        for (unsigned int value : shape.base)
+            chord.addScaleValue(value);
+        addChordColumn(shape.title, chord, shape.lowerCase, shape.suffix);
+    }
+    selectColumn(4);
+}
+
+void ChordSelector::addChordColumn(
+    const char* title, Chord& base, bool lowerCase, const char* suffix)
+{
+    auto column = std::make_unique<ChordColumn>(_midiEngine, _noteTracker);
+    column->setTitle(title);
+    column->visible(false);
+    column->setChords(base);
+    column->setOctave(_octave);
+    for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
+        std::string label = CommonUtil::numToRoman(r % 7 + 1, lowerCase);
+        if (suffix)
+            label += suffix;
+        column->setChordLabel(r, label);
+    }
+    _columns.push_back(std::move(column));
+
+    const float k = static_cast<float>(_columns.size() - 1);
+    auto marker = std::make_unique<GfxBoxObject>(2.0f, 1.0f, 1.0f);
+    marker->translate(static_cast<float>(ChordItem::ITEM_WIDTH) * -0.5f + 3.0f * k, 52.0f, 0.0f);
+    QColor idle = ChordItem::IDLE_COLOR;
+    marker->color(idle);
+    _columnMarkers.push_back(std::move(marker));
+}
+
+void ChordSelector::selectColumn(unsigned int i)
+{
+    assert(i < _columns.size());
+    ChordColumn& old = *_columns[_columnIndex];
+    const unsigned int row = old.selectedIndex();
+    old.visible(false);
+    old.stop();
+    QColor idle = ChordItem::IDLE_COLOR;
+    _columnMarkers[_columnIndex]->color(idle);
+
+    _columnIndex = i;
+    ChordColumn& current = *_columns[_columnIndex];
+    current.selectChord(row);
+    current.visible(true);
+    QColor white = ChordItem::SELECT_COLOR;
+    _columnMarkers[_columnIndex]->color(white);
+}
+
+void ChordSelector::prevColumn()
+{
+    selectColumn(_columnIndex == 0 ? columnCount() - 1 : _columnIndex - 1);
+}
+
+void ChordSelector::nextColumn()
+{
+    selectColumn(_columnIndex + 1 == columnCount() ? 0 : _columnIndex + 1);
+}
+
+void ChordSelector::incOctave()
+{
+    if (_octave > 6)
+        return;
+    ++_octave;
+    updateColumns();
+}
+
+void ChordSelector::decOctave()
+{
+    if (_octave < 2)
+        return;
+    --_octave;
+    updateColumns();
+}
+
+void ChordSelector::updateColumns()
+{
+    std::string text = octaveString + static_cast<char>('0' + _octave);
+    _octaveText.setText(text);
+    for (auto& column : _columns)
+        column->setOctave(_octave);
+}
+
+ChordColumn* ChordSelector::currentColumn()
+{
+    return _columns.empty() ? nullptr : _columns[_columnIndex].get();
+}
+
+Chord* ChordSelector::currentChord()
+{
+    ChordColumn* column = currentColumn();
+    return column ? &column->chord(column->selectedIndex()) : nullptr;
+}
+
+ChordColumn* ChordSelector::getColumn(unsigned int i)
+{
+    assert(i < _columns.size());
+    return _columns[i].get();
+}
+
+void ChordSelector::play()
+{
+    if (ChordColumn* column = currentColumn())
+        column->play();
+}
+
+void ChordSelector::stop()
+{
+    if (ChordColumn* column = currentColumn())
+        column->stop();
+}
+
+void ChordSelector::prev()
+{
+    if (ChordColumn* column = currentColumn())
+        column->prev();
+}
+
+void ChordSelector::next()
+{
+    if (ChordColumn* column = currentColumn())
+        column->next();
+}
+
+void ChordSelector::show()
+{
+    visible(true);
+    _slide.target = 0.0f;
+    markChanged();
+}
+
+void ChordSelector::hide()
+{
+    _slide.target = _hiddenOffset;
+    markChanged();
+}
+
+bool ChordSelector::sliding() const
+{
+    return visible() && _slide.current != _slide.target;
+}
+
+void ChordSelector::translate(float x, float y, float z)
+{
+    _baseX = x;
+    GfxObject::translate(x, y, z);
+}
+
+void ChordSelector::drawComponent()
+{
+    _octaveText.drawObject();
+    for (auto& marker : _columnMarkers)
+        marker->drawObject();
+    for (auto& column : _columns)
+        column->drawObject();
+
+    _slide.step();
+    // Geometric steps never quite arrive; a hundredth of a unit is far below a pixel.
+    if (std::fabs(_slide.target - _slide.current) < 0.01f)
+        _slide.current = _slide.target;
+    GfxObject::translate(_baseX + _slide.current, position()[1], position()[2]);
+    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && visible())
+        visible(false);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "gfx/object/GfxBoxObject.h"
+#include "gfx/object/GfxFtStringObject.h"
+#include "gfx/object/GfxObject.h"
+#include "select/ChordColumn.h"
+#include "util/Interpolator.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Chord;
+class MidiEngine;
+class NoteTracker;
+
+extern const std::string octaveString;
+
+// The chord library in the scene: seven columns of chord shapes on the degrees of the scale, of
+// which the current one is shown, a row of markers telling which, and the octave in which chords
+// are auditioned and assigned. Hidden, it slides out to the right and then stops being drawn.
+// Threads: the GUI thread does everything; the suggestor walks columnCount() and getColumn() on
+// the pad-event path (the column list never changes after construction).
+class ChordSelector : public GfxObject {
+public:
+    // Auditions join the tracker's account of sounding notes, the one the pads use (the
+    // remapper's); engine and tracker must outlive the selector.
+    ChordSelector(MidiEngine& engine, NoteTracker& tracker);
+    ~ChordSelector() override;
+
+    void initialize();
+    void addChordColumn(const char* title, Chord& base, bool lowerCase, const char* suffix);
+
+    // The new column selects the row the old one had; a sounding audition ends.
+    void selectColumn(unsigned int i);
+    void prevColumn();
+    void nextColumn();
+
+    // Within 1..7; requests beyond are ignored.
+    void incOctave();
+    void decOctave();
+    void updateColumns();
+    unsigned int octave() const { return _octave; }
+
+    ChordColumn* currentColumn();
+    Chord* currentChord();
+    unsigned int columnIndex() const { return _columnIndex; }
+    ChordColumn* getColumn(unsigned int i);
+    unsigned int columnCount() const { return static_cast<unsigned int>(_columns.size()); }
+
+    void play();
+    void stop();
+    void prev();
+    void next();
+
+    // Slide in, slide out; the visibility flag stays set until the slide-out has arrived.
+    void show();
+    void hide();
+    // Still moving towards where show() or hide() sent it.
+    bool sliding() const;
+    bool animating() const override { return sliding(); }
+    const Interpolator& slide() const { return _slide; }
+
+    // Keeps x as the place the slide starts from.
+    void translate(float x, float y, float z);
+
+    const GfxFtStringObject& octaveText() const { return _octaveText; }
+    const GfxBoxObject& marker(unsigned int i) const { return *_columnMarkers.at(i); }
+
+protected:
+    // Draws the parts, then moves the slide one frame on.
+    void drawComponent() override;
+
+private:
+    MidiEngine& _midiEngine;
+    NoteTracker& _noteTracker;
+    unsigned int _columnIndex;
+    std::vector<std::unique_ptr<ChordColumn>> _columns;
+    unsigned int _octave;
+    GfxFtStringObject _octaveText;
+    std::vector<std::unique_ptr<GfxBoxObject>> _columnMarkers;
+    Interpolator _slide;
+    float _baseX;
+    float _hiddenOffset;
+};

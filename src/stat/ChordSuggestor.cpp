@@ -1,0 +1,168 @@
+#include "stat/ChordSuggestor.h"
+
+#include "midi/MidiLock.h"
+#include "pad/gfx/PadControllerObject.h"
+#include "pad/midi/MidiRemapper.h"
+#include "pad/midi/PadEvent.h"
+#include "select/ChordSelector.h"
+#include "stat/PadStatistics.h"
+
+#include <cassert>
+
+namespace {
+
+// The number of shared degree classes when one chord lies within the other, else 0.
+int matchOf(const Chord& suggested, const Chord& candidate)
+{
+    if (candidate.empty())
+        return 0;
+    const int m = suggested.compare(candidate);
+    const int s = static_cast<int>(suggested.scaleValues().size());
+    const int k = static_cast<int>(candidate.scaleValues().size());
+    return m == s || m == k ? m : 0;
+}
+
+float glowOf(float strength, int m, const Chord& candidate)
+{
+    return strength * static_cast<float>(m) / static_cast<float>(candidate.scaleValues().size());
+}
+
+}
+
+ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads,
+    ChordSelector& selector, PadStatistics& statistics)
+    : _remapper(remapper)
+    , _padControllerObject(pads)
+    , _selector(selector)
+    , _statistics(statistics)
+    , _map(&_tonalMap)
+    , _useStats(false)
+{
+    for (unsigned int degree = 1; degree <= 7; ++degree)
+        for (unsigned int d : { degree, degree + 2, degree + 4 })
+            _triads[degree - 1].addScaleValue(d);
+}
+
+void ChordSuggestor::useStats(bool on)
+{
+    MidiGuard guard(MidiLock::mutex());
+    _useStats.store(on, std::memory_order_relaxed);
+    _map = on ? static_cast<SuggestMap*>(&_statistics) : &_tonalMap;
+}
+
+void ChordSuggestor::handlePadEvent(PadEvent& event)
+{
+    if (_map == static_cast<SuggestMap*>(&_statistics))
+        suggestStats(event);
+    else
+        suggestTonal(event);
+}
+
+bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
+{
+    const unsigned int id = event.padData().id();
+    assert(id < 16);
+    Lit& lit = _lit[id];
+    const Chord& chord = event.padData().chord();
+    if (event.midiEvent().isNoteOn()) {
+        if (chord.empty())
+            return false;
+        root = static_cast<unsigned int>(chord.root() - 1);
+        lit = { true, root, stats };
+        return true;
+    }
+    if (!event.midiEvent().isNoteOff())
+        return false;
+    if (lit.on) {
+        // The statistical list holds all seven triads, so it also clears what a tonal hit lit.
+        root = lit.root;
+        stats = stats || lit.stats;
+        lit.on = false;
+        return true;
+    }
+    if (chord.empty())
+        return false;
+    root = static_cast<unsigned int>(chord.root() - 1);
+    return true;
+}
+
+void ChordSuggestor::suggestTonal(PadEvent& event)
+{
+    unsigned int root = 0;
+    bool stats = false;
+    if (!source(event, root, stats))
+        return;
+    if (stats) {
+        lightStats(event, root);
+        return;
+    }
+    for (unsigned int degree : _tonalMap.getSuggestion(root)) {
+        Chord& chord = triad(degree);
+        lightPads(event, chord, 1.0f);
+        lightChordItems(event, chord, 1.0f);
+    }
+}
+
+void ChordSuggestor::suggestStats(PadEvent& event)
+{
+    unsigned int root = 0;
+    bool stats = true;
+    if (source(event, root, stats))
+        lightStats(event, root);
+}
+
+void ChordSuggestor::lightStats(PadEvent& event, unsigned int root)
+{
+    const std::vector<unsigned int>& counts = _statistics.getSuggestion(root);
+    unsigned int total = 0;
+    for (unsigned int count : counts)
+        total += count;
+    for (unsigned int j = 0; j < counts.size(); ++j) {
+        const float c
+            = total == 0 ? 0.0f : static_cast<float>(counts[j]) / static_cast<float>(total);
+        const float strength = 1.0f - (1.0f - c) * (1.0f - c);
+        Chord& chord = triad(j + 1);
+        lightPads(event, chord, strength);
+        lightChordItems(event, chord, strength);
+    }
+}
+
+void ChordSuggestor::lightPads(PadEvent& event, Chord& chord, float strength)
+{
+    const unsigned int hit = event.padData().id();
+    const bool on = event.midiEvent().isNoteOn();
+    for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
+        if (id == hit)
+            continue;
+        const Chord& candidate = _remapper.padData(id).chord();
+        const int m = matchOf(chord, candidate);
+        if (m == 0)
+            continue;
+        PadObject& pad = _padControllerObject.pad(static_cast<int>(id)).padObject;
+        if (on)
+            pad.suggest(glowOf(strength, m, candidate));
+        else if (pad.state != PadObject::HIT)
+            pad.idle();
+    }
+}
+
+void ChordSuggestor::lightChordItems(PadEvent& event, Chord& chord, float strength)
+{
+    const bool on = event.midiEvent().isNoteOn();
+    for (unsigned int i = 0; i < _selector.columnCount(); ++i) {
+        ChordColumn& column = *_selector.getColumn(i);
+        for (unsigned int j = 0; j < 8; ++j) {
+            const Chord& candidate = column.chord(j);
+            const int m = matchOf(chord, candidate);
+            if (m == 0)
+                continue;
+            column.item(j).suggest(on ? glowOf(strength, m, candidate) : 0.0f);
+        }
+    }
+}
+
+Chord& ChordSuggestor::triad(unsigned int degree)
+{
+    assert(degree >= 1 && degree <= 7);
+    return _triads[degree - 1];
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "music/Chord.h"
+#include "pad/midi/PadEventListener.h"
+#include "stat/map/TonalMap.h"
+
+#include <array>
+#include <atomic>
+
+class ChordSelector;
+class MidiRemapper;
+class PadControllerObject;
+class PadStatistics;
+class SuggestMap;
+
+// Shows what could come next: while a pad is held, every other pad and every selector item whose
+// chord matches a triad suggested for the held chord glows green, by the tonal table (at full
+// strength) or by the statistics (by how often each root followed). Its release switches the same
+// glows off. Threads: handlePadEvent runs on the pad-event path with the MIDI lock held (MIDI
+// input thread for controller pads, GUI thread for keyboard pads) and allocates nothing; the glows
+// it sets live in the pads and items, which the GUI thread copies under the lock per frame.
+// useStats runs on the GUI thread and takes the lock.
+class ChordSuggestor : public PadEventListener {
+public:
+    ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads, ChordSelector& selector,
+        PadStatistics& statistics);
+
+    void useStats(bool on);
+    bool isUsingStats() const { return _useStats.load(std::memory_order_relaxed); }
+
+    void handlePadEvent(PadEvent& event) override;
+    void suggestStats(PadEvent& event);
+    void suggestTonal(PadEvent& event);
+    void lightPads(PadEvent& event, Chord& chord, float strength);
+    void lightChordItems(PadEvent& event, Chord& chord, float strength);
+
+private:
+    // What a pad's hit lit up from, so that its release switches off the same glows even when the
+    // mode or the pad's chord changed while it was held.
+    struct Lit {
+        bool on = false;
+        unsigned int root = 0;
+        bool stats = false;
+    };
+
+    // The root whose suggestions the event lights or clears; stats comes in as the mode of the
+    // call and goes out true when the statistical triads are to be handled. False: nothing to do.
+    bool source(PadEvent& event, unsigned int& root, bool& stats);
+    void lightStats(PadEvent& event, unsigned int root);
+    // The triad on a 1-based degree (1..7), built once: making a chord allocates.
+    Chord& triad(unsigned int degree);
+
+    MidiRemapper& _remapper;
+    PadControllerObject& _padControllerObject;
+    ChordSelector& _selector;
+    PadStatistics& _statistics;
+    SuggestMap* _map;
+    TonalMap _tonalMap;
+    std::atomic<bool> _useStats;
+    std::array<Lit, 16> _lit;
+    std::array<Chord, 7> _triads;
+};

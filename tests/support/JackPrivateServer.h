@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// A JACK server of one test's own (dummy driver, a private name), for faults that stop the
+// server under a running program; the shared test server is never stopped. Waits are bounded.
+class JackPrivateServer {
+public:
+    // Starts jackd and waits until it answers; running() tells whether it came up.
+    JackPrivateServer();
+    // Stops it if it still runs.
+    ~JackPrivateServer();
+
+    bool running() const;
+    // What jackd printed (why it did not start, for one).
+    std::string output() const;
+    // The server name, for JACK_DEFAULT_SERVER.
+    const std::string& name() const { return _name; }
+    // Stops it with the signal (SIGTERM: a clean stop; SIGKILL: as if it crashed) and waits for
+    // the process to end; false when it would not.
+    bool stop(int signal);
+
+private:
+    std::string _name;
+    std::string _log;
+    pid_t _pid;
+};
