@@ -108,8 +108,8 @@ int main(int argc, char** argv)
     const Figures program = figures(viaProgram), straight = figures(viaDirect);
     const double d50 = program.p50 - straight.p50, d99 = program.p99 - straight.p99;
     const bool met = d50 <= 0.3 && d99 <= 0.3;
-    std::printf("hits %zu measured, %d incomplete, %d late server cycles\n", viaDirect.size(),
-        lost, JackTestServer::xruns() - xruns);
+    std::printf("hits %zu measured, %d incomplete, %d late server cycles\n", viaDirect.size(), lost,
+        JackTestServer::xruns() - xruns);
     std::printf("%-28s %8s %8s\n", "path (ms)", "p50", "p99");
     std::printf("%-28s %8.3f %8.3f\n", "direct connection", straight.p50, straight.p99);
     std::printf("%-28s %8.3f %8.3f\n", "through the engine", program.p50, program.p99);

@@ -73,8 +73,7 @@ bool JackMidiClient::open(const char* name, std::string& error)
     _sampleRate = jack_get_sample_rate(_client);
     jack_set_process_callback(_client, &JackMidiClient::processCallback, this);
     jack_on_info_shutdown(_client, &JackMidiClient::shutdownCallback, this);
-    jack_set_port_registration_callback(
-        _client, &JackMidiClient::portRegistrationCallback, this);
+    jack_set_port_registration_callback(_client, &JackMidiClient::portRegistrationCallback, this);
     return true;
 }
 
