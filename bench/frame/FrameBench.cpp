@@ -1,12 +1,14 @@
 // Frame benchmark: the CPU time of one frame of the full scene (pad grid with chords and lit
-// pads, key label, 100 extra texts) in the real scene view at 800 x 600, twice: the scene drawn
-// into the view's framebuffer and finished, and the whole repaint the timer makes (the same plus
-// Qt's composition onto the window). Prints the median and 90th percentile of the process CPU
-// time (every thread, so Mesa's rasterising threads count) and of the wall time.
+// pads, key label, 50 extra texts standing in for the chord selector and the box plot) in the
+// real scene view at 800 x 600, twice: the scene drawn into the view's framebuffer and finished,
+// and the whole repaint the timer makes (the same plus Qt's composition onto the window). Prints
+// the median and 90th percentile of the process CPU time (every thread, so Mesa's rasterising
+// threads count) and of the wall time, for the program's own choice of samples, for four
+// samples, and without culling the texts' back faces.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames [texts]]
 //
-// texts: how many extra texts (100 by default; 0 gives the program's own scene).
+// texts: how many extra texts (50 by default; 0 gives the program's own scene).
 #include "app/GLWidget.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyStateLabel.h"
@@ -72,10 +74,11 @@ struct Timings {
         wall.push_back(to.wall - from.wall);
     }
 
-    void print(const char* what) const
+    void print(const std::string& what) const
     {
-        std::printf("  %-30s %9.2f ms %7.2f ms %10.2f ms %8.2f ms\n", what, percentile(cpu, 0.5),
-            percentile(cpu, 0.9), percentile(wall, 0.5), percentile(wall, 0.9));
+        std::printf("  %-52s %9.2f ms %7.2f ms %10.2f ms %8.2f ms\n", what.c_str(),
+            percentile(cpu, 0.5), percentile(cpu, 0.9), percentile(wall, 0.5),
+            percentile(wall, 0.9));
     }
 };
 
@@ -92,57 +95,23 @@ public:
     }
 };
 
-} // namespace
+struct Setting {
+    std::string name;
+    int samples;
+    bool cull;
+};
 
-int main(int argc, char** argv)
+// One view per setting, on the same scene objects (the contexts share their glyph lists).
+// Returns false when the view could not draw every frame.
+bool measure(const Setting& setting, const std::vector<GfxObject*>& objects, int frames)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "No X display: run under Xvfb, e.g. xvfb-run -a %s\n", argv[0]);
-        return 2;
-    }
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
-    QApplication app(argc, argv);
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
-    const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;
-
-    // The engine opens no port: the frame, not MIDI, is measured.
-    MidiEngine engine;
-    PadController padController(engine);
     BenchView view;
-    view.addGfxObject(&padController.padControllerObject());
-
-    KeyStateLabel keyLabel;
-    keyLabel.translate(-55.0f, 65.0f, 0.0f);
-    view.addGfxObject(&keyLabel);
-    keyLabel.updateText();
-
-    std::vector<std::unique_ptr<GfxFtStringObject>> texts;
-    for (int i = 0; i < extraTexts; ++i) {
-        std::string text = "Text " + std::to_string(i);
-        auto object = std::make_unique<GfxFtStringObject>(text, "fonts/FreeSans.ttf");
-        object->setFontSize(4);
-        object->translate(-78.0f + 16.0f * (i % 10), -75.0f + 15.0f * (i / 10), 4.0f);
-        view.addGfxObject(object.get());
-        texts.push_back(std::move(object));
-    }
-
-    const unsigned int degrees[] = { 1, 3, 5, 7 };
-    for (int pad = 0; pad < 16; ++pad) {
-        Chord chord;
-        for (unsigned int d : degrees)
-            chord.addScaleValue(d + static_cast<unsigned int>(pad % 7));
-        chord.label() = "Chord " + std::to_string(pad);
-        chord.octave(3 + pad % 3);
-        padController.addChord(chord);
-    }
-    // Held pads pulse on every frame; one more fades.
-    for (unsigned int pad : { 0u, 5u, 10u, 15u, 3u }) {
-        MidiEvent hit(0x90, 0, 100, 0.0);
-        padController.remapper().sendPadMidi(pad, hit);
-    }
-    MidiEvent release(0x80, 0, 100, 0.0);
-    padController.remapper().sendPadMidi(3, release);
+    QSurfaceFormat format = GLWidget::contextFormat();
+    format.setSamples(setting.samples);
+    view.setFormat(format);
+    for (GfxObject* object : objects)
+        view.addGfxObject(object);
+    GfxFtStringObject::cullBackFaces(setting.cull);
 
     view.resize(800, 600);
     view.show();
@@ -152,7 +121,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (view.width() != 800 || view.height() != 600) {
         std::fprintf(stderr, "The view is %dx%d, not 800x600\n", view.width(), view.height());
-        return 1;
+        return false;
     }
 
     Timings scene;
@@ -176,22 +145,81 @@ int main(int argc, char** argv)
     if (view.frameCount() - framesBefore != 2ul * (frames + WARM_UP)) {
         std::fprintf(stderr, "Only %lu of %d frames were drawn\n", view.frameCount() - framesBefore,
             2 * (frames + WARM_UP));
-        return 1;
+        return false;
+    }
+    const std::string name = setting.name + ", " + std::to_string(setting.samples) + " samples";
+    scene.print(name + ": scene");
+    window.print(name + ": whole repaint");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "No X display: run under Xvfb, e.g. xvfb-run -a %s\n", argv[0]);
+        return 2;
+    }
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 50;
+
+    // The engine opens no port: the frame, not MIDI, is measured.
+    MidiEngine engine;
+    PadController padController(engine);
+    std::vector<GfxObject*> objects { &padController.padControllerObject() };
+
+    KeyStateLabel keyLabel;
+    keyLabel.translate(-55.0f, 65.0f, 0.0f);
+    objects.push_back(&keyLabel);
+    keyLabel.updateText();
+
+    std::vector<std::unique_ptr<GfxFtStringObject>> texts;
+    for (int i = 0; i < extraTexts; ++i) {
+        std::string text = "Text " + std::to_string(i);
+        auto object = std::make_unique<GfxFtStringObject>(text, "fonts/FreeSans.ttf");
+        object->setFontSize(4);
+        object->translate(-78.0f + 16.0f * (i % 10), -75.0f + 15.0f * (i / 10), 4.0f);
+        objects.push_back(object.get());
+        texts.push_back(std::move(object));
     }
 
-    view.makeCurrent();
-    const GLubyte* renderer = glGetString(GL_RENDERER);
+    const unsigned int degrees[] = { 1, 3, 5, 7 };
+    for (int pad = 0; pad < 16; ++pad) {
+        Chord chord;
+        for (unsigned int d : degrees)
+            chord.addScaleValue(d + static_cast<unsigned int>(pad % 7));
+        chord.label() = "Chord " + std::to_string(pad);
+        chord.octave(3 + pad % 3);
+        padController.addChord(chord);
+    }
+    // Held pads pulse on every frame; one more fades.
+    for (unsigned int pad : { 0u, 5u, 10u, 15u, 3u }) {
+        MidiEvent hit(0x90, 0, 100, 0.0);
+        padController.remapper().sendPadMidi(pad, hit);
+    }
+    MidiEvent release(0x80, 0, 100, 0.0);
+    padController.remapper().sendPadMidi(3, release);
+
+    const int chosen = GLWidget::sceneSamples();
     std::printf(
-        "One frame of the full scene at 800x600 (%zu scene objects: pad grid with 16 chords and 4 "
-        "held pads, key label, %d texts), %d frames, %s\n",
-        view.gfxObjects().size(), extraTexts, frames,
-        renderer ? reinterpret_cast<const char*>(renderer) : "?");
-    std::printf(
-        "                                  CPU median   CPU p90   wall median   wall p90\n");
-    scene.print("scene drawn and finished");
-    window.print("whole repaint onto the window");
-    std::printf(
-        "(CPU time counts every thread of the process, Mesa's too; target: CPU median <= 10 ms)\n");
-    view.doneCurrent();
+        "One frame of the full scene at 800x600 (%zu scene objects: pad grid with 16 chords "
+        "and 4 held pads, key label, %d texts), %d frames, %s\n",
+        objects.size(), extraTexts, frames, GLWidget::rendererName().toLocal8Bit().constData());
+    std::printf("%-54s CPU median   CPU p90   wall median   wall p90\n", "");
+    const Setting settings[] = {
+        { "choice", chosen, true },
+        { "four", 4, true },
+        { "choice, back faces drawn", chosen, false },
+    };
+    for (const Setting& s : settings)
+        if (!measure(s, objects, frames))
+            return 1;
+    std::printf("(CPU time counts every thread of the process, Mesa's too; target: whole repaint "
+                "CPU median <= 10 ms)\n");
     return 0;
 }

@@ -83,8 +83,10 @@ int main(int argc, char** argv)
     for (int hit = 0; hit < hits; ++hit) {
         // A random pause: hits land at every phase of the cycle.
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-        const unsigned char note = static_cast<unsigned char>(36 + hit % 16);
-        const unsigned char status = (hit / 16) % 2 == 0 ? 0x90 : 0x80;
+        // Each pad hit and released before the next: a chord note another pad holds is not
+        // sent again.
+        const unsigned char note = static_cast<unsigned char>(36 + (hit / 2) % 16);
+        const unsigned char status = hit % 2 == 0 ? 0x90 : 0x80;
         const jack_time_t sent = jack_get_time();
         controller.send({ status, note, 100 });
         const bool arrived = direct.waitForCount(1, std::chrono::milliseconds(1000))
@@ -108,8 +110,8 @@ int main(int argc, char** argv)
     const Figures program = figures(viaProgram), straight = figures(viaDirect);
     const double d50 = program.p50 - straight.p50, d99 = program.p99 - straight.p99;
     const bool met = d50 <= 0.3 && d99 <= 0.3;
-    std::printf("hits %zu measured, %d incomplete, %d late server cycles\n", viaDirect.size(),
-        lost, JackTestServer::xruns() - xruns);
+    std::printf("hits %zu measured, %d incomplete, %d late server cycles\n", viaDirect.size(), lost,
+        JackTestServer::xruns() - xruns);
     std::printf("%-28s %8s %8s\n", "path (ms)", "p50", "p99");
     std::printf("%-28s %8.3f %8.3f\n", "direct connection", straight.p50, straight.p99);
     std::printf("%-28s %8.3f %8.3f\n", "through the engine", program.p50, program.p99);

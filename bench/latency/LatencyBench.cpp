@@ -13,6 +13,8 @@
 #include "midi/MidiLock.h"
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
 #include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
 
@@ -83,7 +85,9 @@ class Bench {
 public:
     Bench()
         : _remapper(_engine)
+        , _selector(_engine, _remapper.noteTracker())
         , _boxPlot(_statistics)
+        , _suggestor(_remapper, _grid, _selector, _statistics)
     {
         // Hits are counted only in play mode.
         KeyState::INSTANCE()->playMode(true);
@@ -103,6 +107,7 @@ public:
     {
         _remapper.addPadEventListener(&_grid);
         _remapper.addPadEventListener(&_statistics);
+        _remapper.addPadEventListener(&_suggestor);
     }
 
     // Four notes sent bare, as a loop that does no routing would send them.
@@ -200,7 +205,8 @@ public:
     }
 
     // GUI-side work at twenty-five times the frame rate: chord and key changes, statistics
-    // resets and a frame's copies of display state, each a short critical section.
+    // resets, suggestion-mode switches, selector browsing and a frame's copies of display state,
+    // each a short critical section.
     void guiLoop(std::atomic<bool>& stop)
     {
         KeyState* keyState = KeyState::INSTANCE();
@@ -213,6 +219,10 @@ public:
                 _remapper.updatePadChords();
             } else if (tick % 30 == 2) {
                 _statistics.reset();
+            } else if (tick % 30 == 5) {
+                _suggestor.useStats(!_suggestor.isUsingStats());
+            } else if (tick % 30 == 8) {
+                _selector.next();
             } else {
                 frameCopy();
             }
@@ -228,6 +238,10 @@ public:
     {
         _grid.advanceLights();
         _boxPlot.takeData();
+        // The looks of one column's items, as the selector's frame copies them.
+        ChordColumn& column = *_selector.getColumn(_frames++ % _selector.columnCount());
+        for (unsigned int row = 0; row < 8; ++row)
+            _frameSum += column.item(row).look().emission;
     }
 
     int handed()
@@ -255,9 +269,13 @@ private:
     MidiEngine _engine;
     MidiRemapper _remapper;
     PadControllerObject _grid;
+    ChordSelector _selector;
     PadStatistics _statistics;
     PadStatBoxPlot _boxPlot;
+    ChordSuggestor _suggestor;
     Output _output;
+    float _frameSum = 0;
+    unsigned int _frames = 0;
 };
 
 void row(const char* name, Figures f)
@@ -357,7 +375,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
     row("floor: four notes sent bare", f);
     row("1 remapper alone", a);
-    row("2 with the pad grid, statistics and box plot", l);
+    row("2 with the grid, statistics, plot, suggestor", l);
     row("3 as 2, GUI thread working (every 2 ms)", c);
     row("4 idle: as 2, largest pad set, pads 0-3 hit", i);
     row("4 as idle 4, GUI at its worst, cores busy", w);

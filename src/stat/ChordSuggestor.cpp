@@ -11,22 +11,33 @@
 
 namespace {
 
-// The number of shared degree classes when one chord lies within the other, else 0.
-int matchOf(const Chord& suggested, const Chord& candidate)
+// The number of shared degree classes (Chord::compare) when one chord lies within the other,
+// else 0. The candidate comes as its class counts: a pad may hold many degrees, and every
+// triad is compared with it.
+int matchOf(const Chord& suggested, const ChordSuggestor::DegreeClasses& candidate)
 {
-    if (candidate.empty())
+    if (candidate.size == 0)
         return 0;
-    const int m = suggested.compare(candidate);
-    const int s = static_cast<int>(suggested.scaleValues().size());
-    const int k = static_cast<int>(candidate.scaleValues().size());
-    return m == s || m == k ? m : 0;
+    unsigned int m = 0;
+    for (int degree : suggested.scaleValues())
+        m += candidate.count[static_cast<unsigned int>(degree) % 7];
+    return m == suggested.scaleValues().size() || m == candidate.size ? static_cast<int>(m) : 0;
 }
 
-float glowOf(float strength, int m, const Chord& candidate)
+float glowOf(float strength, int m, const ChordSuggestor::DegreeClasses& candidate)
 {
-    return strength * static_cast<float>(m) / static_cast<float>(candidate.scaleValues().size());
+    return strength * static_cast<float>(m) / static_cast<float>(candidate.size);
 }
 
+}
+
+ChordSuggestor::DegreeClasses ChordSuggestor::DegreeClasses::of(const Chord& chord)
+{
+    DegreeClasses classes;
+    for (int degree : chord.scaleValues())
+        ++classes.count[static_cast<unsigned int>(degree) % 7];
+    classes.size = static_cast<unsigned int>(chord.scaleValues().size());
+    return classes;
 }
 
 ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads,
@@ -96,6 +107,7 @@ void ChordSuggestor::suggestTonal(PadEvent& event)
         lightStats(event, root);
         return;
     }
+    takePadClasses();
     for (unsigned int degree : _tonalMap.getSuggestion(root)) {
         Chord& chord = triad(degree);
         lightPads(event, chord, 1.0f);
@@ -113,6 +125,7 @@ void ChordSuggestor::suggestStats(PadEvent& event)
 
 void ChordSuggestor::lightStats(PadEvent& event, unsigned int root)
 {
+    takePadClasses();
     const std::vector<unsigned int>& counts = _statistics.getSuggestion(root);
     unsigned int total = 0;
     for (unsigned int count : counts)
@@ -134,7 +147,8 @@ void ChordSuggestor::lightPads(PadEvent& event, Chord& chord, float strength)
     for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
         if (id == hit)
             continue;
-        const Chord& candidate = _remapper.padData(id).chord();
+        assert(id < 16);
+        const DegreeClasses& candidate = _padClasses[id];
         const int m = matchOf(chord, candidate);
         if (m == 0)
             continue;
@@ -152,13 +166,19 @@ void ChordSuggestor::lightChordItems(PadEvent& event, Chord& chord, float streng
     for (unsigned int i = 0; i < _selector.columnCount(); ++i) {
         ChordColumn& column = *_selector.getColumn(i);
         for (unsigned int j = 0; j < 8; ++j) {
-            const Chord& candidate = column.chord(j);
+            const DegreeClasses candidate = DegreeClasses::of(column.chord(j));
             const int m = matchOf(chord, candidate);
             if (m == 0)
                 continue;
             column.item(j).suggest(on ? glowOf(strength, m, candidate) : 0.0f);
         }
     }
+}
+
+void ChordSuggestor::takePadClasses()
+{
+    for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id)
+        _padClasses[id] = DegreeClasses::of(_remapper.padData(id).chord());
 }
 
 Chord& ChordSuggestor::triad(unsigned int degree)

@@ -34,6 +34,13 @@ public:
     void lightPads(PadEvent& event, Chord& chord, float strength);
     void lightChordItems(PadEvent& event, Chord& chord, float strength);
 
+    // A chord's degrees counted by class (degree modulo 7), and how many there are.
+    struct DegreeClasses {
+        std::array<unsigned int, 7> count {};
+        unsigned int size = 0;
+        static DegreeClasses of(const Chord& chord);
+    };
+
 private:
     // What a pad's hit lit up from, so that its release switches off the same glows even when the
     // mode or the pad's chord changed while it was held.
@@ -47,6 +54,8 @@ private:
     // call and goes out true when the statistical triads are to be handled. False: nothing to do.
     bool source(PadEvent& event, unsigned int& root, bool& stats);
     void lightStats(PadEvent& event, unsigned int root);
+    // Every pad's chord by class, taken once per event before the triads are matched.
+    void takePadClasses();
     // The triad on a 1-based degree (1..7), built once: making a chord allocates.
     Chord& triad(unsigned int degree);
 
@@ -59,4 +68,5 @@ private:
     std::atomic<bool> _useStats;
     std::array<Lit, 16> _lit;
     std::array<Chord, 7> _triads;
+    std::array<DegreeClasses, 16> _padClasses;
 };

@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "gfx/object/GfxBoxObject.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "pad/gfx/PadControllerObject.h"
@@ -353,4 +354,45 @@ TEST_F(GLWidgetTickTest, TurnsDrawUntilTheyReachTheirTarget)
     EXPECT_LT(back, 60);
     EXPECT_EQ(_grid.rotation()[1], 0.0f);
     EXPECT_EQ(_grid.rotation()[0], 0.0f);
+}
+
+// Culling the texts' back faces leaves out only faces that cannot be seen: the program's scene,
+// with chords on the pads and the key label, looks the same with and without it, straight on and
+// turned both ways, from the side and from behind, but for a few dark pixels on the glyphs'
+// outlines where the sampling picks the glyph's side instead of its back.
+TEST_F(GLWidgetTickTest, CullingTheBackFacesChangesNoPixel)
+{
+    for (int pad = 0; pad < 16; ++pad) {
+        _grid.pad(pad).labelText.setText(pad % 2 ? "VIIdim7" : "ii");
+        _grid.pad(pad).setOctave(static_cast<unsigned int>(pad % 9));
+    }
+    _grid.pad(5).padObject.suggest(1.0f);
+    struct Turn {
+        int x, y;
+    };
+    const Turn turns[] = { { 0, 0 }, { 35, 0 }, { 0, -50 }, { -120, 70 }, { 180, 0 }, { 0, 160 } };
+    for (const Turn& t : turns) {
+        _widget.setXRotation(t.x);
+        _widget.setYRotation(t.y);
+        ticksUntilRest();
+        ASSERT_TRUE(GfxFtStringObject::cullBackFaces());
+        const QImage culled = _widget.grabFramebuffer();
+        GfxFtStringObject::cullBackFaces(false);
+        const QImage drawn = _widget.grabFramebuffer();
+        GfxFtStringObject::cullBackFaces(true);
+        int lit = 0;
+        int differing = 0;
+        for (int y = 0; y < culled.height(); ++y)
+            for (int x = 0; x < culled.width(); ++x) {
+                lit += (drawn.pixel(x, y) & 0xffffff) != 0;
+                differing += culled.pixel(x, y) != drawn.pixel(x, y);
+                if (culled.pixel(x, y) != drawn.pixel(x, y)) {
+                    EXPECT_LT(qGray(culled.pixel(x, y)), 100) << x << "," << y;
+                    EXPECT_LT(qGray(drawn.pixel(x, y)), 100) << x << "," << y;
+                }
+            }
+        EXPECT_GT(lit, 10000) << "turn " << t.x << "," << t.y;
+        // A few silhouette pixels of a glyph may show its dark side instead of its dark back.
+        EXPECT_LE(differing, 40) << "turn " << t.x << "," << t.y;
+    }
 }

@@ -189,6 +189,10 @@ TEST_F(ChordSuggestorTest, tonalHitOnTheTonicLightsItsSuccessorsAndPartialMatche
     setPad(4, { 3 });
     setPad(6, { 2, 4, 6, 8 });
     setPad(7, { 8, 10, 12 });
+    // Repeated degree classes count once per copy, as Chord::compare counts them.
+    setPad(8, { 1, 8 });
+    setPad(9, { 3, 3, 10 });
+    setPad(10, { 2, 9 });
     hit(0);
     EXPECT_EQ(pad(0).state, PadObject::HIT) << "the hit pad never glows";
     expectPadGlow(1, 1.0f);
@@ -198,6 +202,9 @@ TEST_F(ChordSuggestorTest, tonalHitOnTheTonicLightsItsSuccessorsAndPartialMatche
     EXPECT_EQ(pad(5).state, PadObject::IDLE) << "empty pad";
     expectPadGlow(6, 0.75f);
     expectPadGlow(7, 1.0f);
+    expectPadGlow(8, 1.0f);
+    expectPadGlow(9, 1.0f);
+    expectPadGlow(10, 1.0f);
 
     for (unsigned int row : { 0u, 2u, 3u, 5u, 1u, 4u, 7u })
         expectItemGlow(TRIAD, row, 1.0f);

@@ -132,6 +132,15 @@ bool JackMidiSink::takeUntil(
     return true;
 }
 
+std::vector<JackMidiSink::Message> JackMidiSink::take()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    drain();
+    std::vector<Message> taken;
+    taken.swap(_messages);
+    return taken;
+}
+
 void JackMidiSink::clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -40,6 +40,8 @@ public:
     bool takeUntil(
         const Bytes& marker, std::vector<Bytes>& before, std::chrono::milliseconds timeout = WAIT);
     void clear();
+    // Everything that has arrived, forgotten here (for long runs).
+    std::vector<Message> take();
     // Once the path from source to this sink is connected: sends probes until they come through
     // whole and on time three times in a row, then forgets everything. The first JACK cycles of
     // fresh clients can run late (under a sanitizer above all), and JACK then drops or repeats

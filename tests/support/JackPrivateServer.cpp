@@ -46,6 +46,12 @@ JackPrivateServer::JackPrivateServer()
     : _name(JackTestServer::uniqueClientName("server"))
     , _log((std::filesystem::temp_directory_path() / (_name + ".log")).string())
     , _pid(-1)
+    , _killed(false)
+{
+    start();
+}
+
+void JackPrivateServer::start()
 {
     _pid = fork();
     if (_pid == 0) {
@@ -68,8 +74,14 @@ JackPrivateServer::JackPrivateServer()
 
 JackPrivateServer::~JackPrivateServer()
 {
-    if (_pid > 0)
-        stop(SIGKILL);
+    end(SIGTERM);
+    // A killed server leaves its entry in JACK's table of servers (eight at most on a machine);
+    // one started under the same name, once its clients have gone, takes the entry over and
+    // frees it when it stops cleanly.
+    if (_killed) {
+        start();
+        end(SIGTERM);
+    }
     std::filesystem::remove(_log);
 }
 
@@ -85,6 +97,12 @@ bool JackPrivateServer::running() const
 }
 
 bool JackPrivateServer::stop(int signal)
+{
+    _killed = _killed || signal == SIGKILL;
+    return end(signal);
+}
+
+bool JackPrivateServer::end(int signal)
 {
     if (_pid <= 0)
         return true;

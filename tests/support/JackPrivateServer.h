@@ -9,7 +9,8 @@ class JackPrivateServer {
 public:
     // Starts jackd and waits until it answers; running() tells whether it came up.
     JackPrivateServer();
-    // Stops it if it still runs.
+    // Stops it if it still runs; frees the server table entry that a killed one left. Destroy it
+    // after the program under test has quit.
     ~JackPrivateServer();
 
     bool running() const;
@@ -22,7 +23,11 @@ public:
     bool stop(int signal);
 
 private:
+    void start();
+    bool end(int signal);
+
     std::string _name;
     std::string _log;
     pid_t _pid;
+    bool _killed;
 };

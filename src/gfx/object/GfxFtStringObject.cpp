@@ -13,6 +13,9 @@ namespace {
 
 constexpr unsigned int RESOLUTION = 72;
 
+// GUI thread only.
+bool cullingBackFaces = true;
+
 // One glyph source per font file and face size, without display lists. GUI thread only.
 FTFont& metricsFont(const std::string& file, unsigned int size)
 {
@@ -122,9 +125,29 @@ float GfxFtStringObject::height()
     return wholeUnits(box.Upper().Yf() - box.Lower().Yf());
 }
 
+void GfxFtStringObject::cullBackFaces(bool on)
+{
+    cullingBackFaces = on;
+}
+
+bool GfxFtStringObject::cullBackFaces()
+{
+    return cullingBackFaces;
+}
+
 void GfxFtStringObject::drawComponent()
 {
     glTranslatef(0.0f, 0.0f, _depth);
-    if (!_font.Error())
-        _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    if (_font.Error())
+        return;
+    // Only around the glyphs: the scene's boxes are not wound alike and show every face.
+    const bool cull = cullingBackFaces && !glIsEnabled(GL_CULL_FACE);
+    if (cull) {
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+        glEnable(GL_CULL_FACE);
+    }
+    _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+    if (cull)
+        glDisable(GL_CULL_FACE);
 }

@@ -29,6 +29,12 @@ public:
     float width();
     float height();
 
+    // The glyphs are closed solids wound counter-clockwise from outside, so their back faces
+    // are never seen: they are culled, which on a software renderer saves about a third of a
+    // text's cost. On by default, for every text; off draws them, for comparison. GUI thread.
+    static void cullBackFaces(bool on);
+    static bool cullBackFaces();
+
 protected:
     void drawComponent() override;
 

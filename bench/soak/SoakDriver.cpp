@@ -1,0 +1,226 @@
+// The soak's driver, on the JACK server that JACK_DEFAULT_SERVER names: a controller port ("MPD
+// Soak") and a synthesiser port ("FLUID Soak") for the program to connect to by name, with the
+// reference forwarder connected from the one to the other beside it. It sends pad hits, releases
+// and numbered pass-through messages at three rates and counts what each path delivers: lost and
+// doubled numbers, notes left sounding once every pad is released. The program's output is
+// channel 1, the forwarder's channel 16. Also the program's memory (VmRSS) before and after.
+//
+//   pallomex_soak PID_FILE FORWARDER_CLIENT HITS_SLOW HITS_FAST HITS_FULL
+// PID_FILE holds the program's process id once it has started (it starts after "ready").
+// Prints one row a rate and exits 1 when a target is missed, 2 when it cannot run.
+#include "JackMidiSink.h"
+#include "JackMidiSource.h"
+#include "JackTestServer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+// What one path delivered of a phase.
+struct Path {
+    std::vector<int> seen;
+    std::map<int, int> sounding;
+    long messages = 0;
+    // The last number seen: messages carry it modulo 2^14 and arrive in order.
+    long last = -1;
+
+    void saw(int low)
+    {
+        long n = (last < 0 ? 0 : last & ~0x3FFFL) | low;
+        if (last >= 0 && n < last - 8192)
+            n += 0x4000;
+        else if (last >= 0 && n > last + 8192)
+            n -= 0x4000;
+        if (n >= 0 && n < static_cast<long>(seen.size()))
+            ++seen[n];
+        last = n;
+    }
+
+    int lost() const
+    {
+        int n = 0;
+        for (int s : seen)
+            n += s == 0 ? 1 : 0;
+        return n;
+    }
+    int doubled() const
+    {
+        int n = 0;
+        for (int s : seen)
+            n += s > 1 ? s - 1 : 0;
+        return n;
+    }
+    int hanging() const
+    {
+        int n = 0;
+        for (const auto& [note, count] : sounding)
+            n += count != 0 ? 1 : 0;
+        return n;
+    }
+};
+
+long rssKiB(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return -1;
+}
+
+class Soak {
+public:
+    Soak()
+        : _controller("MPD Soak")
+        , _synth("FLUID Soak")
+    {
+    }
+
+    JackMidiSource& controller() { return _controller; }
+    JackMidiSink& synth() { return _synth; }
+
+    // Sends hits at the rate (0: as fast as the sender goes), then an end marker; counts until
+    // both paths have passed the marker or nothing came for ten seconds.
+    void phase(int phaseId, int hits, double rate, Path& program, Path& reference)
+    {
+        program = Path {};
+        reference = Path {};
+        program.seen.assign(hits, 0);
+        reference.seen.assign(hits, 0);
+        const auto start = Clock::now();
+        for (int hit = 0; hit < hits; ++hit) {
+            if (rate > 0) {
+                const auto due = start
+                    + std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(hit / rate));
+                std::this_thread::sleep_until(due);
+            }
+            const unsigned char note = static_cast<unsigned char>(36 + hit % 16);
+            _controller.send({ 0x90, note, static_cast<unsigned char>(1 + hit % 127) });
+            _controller.send({ 0xA0, static_cast<unsigned char>((hit >> 7) & 0x7F),
+                static_cast<unsigned char>(hit & 0x7F) });
+            _controller.send({ 0x80, note, 64 });
+            if (hit % 256 == 0)
+                collect(program, reference);
+        }
+        _controller.send({ 0xB1, 102, static_cast<unsigned char>(phaseId) });
+        bool programDone = false, referenceDone = false;
+        auto quiet = Clock::now();
+        while (
+            (!programDone || !referenceDone) && Clock::now() - quiet < std::chrono::seconds(10)) {
+            const long before = program.messages + reference.messages;
+            collect(program, reference, phaseId, &programDone, &referenceDone);
+            if (program.messages + reference.messages != before)
+                quiet = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+private:
+    void collect(Path& program, Path& reference, int phaseId = -1, bool* programDone = nullptr,
+        bool* referenceDone = nullptr)
+    {
+        for (const JackMidiSink::Message& m : _synth.take()) {
+            if (m.bytes.empty())
+                continue;
+            const unsigned char status = m.bytes[0];
+            const bool fromReference = (status & 0x0F) == 0x0F;
+            Path& path = fromReference ? reference : program;
+            ++path.messages;
+            const unsigned char kind = status & 0xF0;
+            if (m.bytes.size() == 3 && kind == 0xA0) {
+                path.saw(m.bytes[1] << 7 | m.bytes[2]);
+            } else if (m.bytes.size() == 3 && (kind == 0x90 || kind == 0x80)) {
+                path.sounding[m.bytes[1]] += kind == 0x90 && m.bytes[2] != 0 ? 1 : -1;
+            } else if (m.bytes.size() == 3 && kind == 0xB0 && m.bytes[1] == 102
+                && m.bytes[2] == phaseId) {
+                (fromReference ? *referenceDone : *programDone) = true;
+            }
+        }
+    }
+
+    JackMidiSource _controller;
+    JackMidiSink _synth;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: pallomex_soak PID FORWARDER SLOW FAST FULL\n");
+        return 2;
+    }
+    const std::string pidFile = argv[1];
+    const std::string forwarder = argv[2];
+    const int counts[3] = { std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]) };
+    const double rates[3] = { 200, 2000, 0 };
+    const char* names[3] = { "~200 hits/s", "~2000 hits/s", "full rate" };
+
+    Soak soak;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // The program connects by name when it starts; the forwarder is connected here.
+    bool connected = false;
+    for (int i = 0; i < 600 && !connected; ++i) {
+        JackTestServer::connect(soak.controller().fullName(), forwarder + ":in");
+        JackTestServer::connect(forwarder + ":out", soak.synth().fullName());
+        connected = JackTestServer::connections(soak.synth().fullName()).size() >= 2
+            && JackTestServer::connections(soak.controller().fullName()).size() >= 2;
+        if (!connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!connected) {
+        std::fprintf(stderr, "soak: the program or the forwarder never connected\n");
+        return 2;
+    }
+    Path program, reference;
+    // A warm-up, so that the memory baseline is taken once caches are filled.
+    soak.phase(100, 2000, 2000, program, reference);
+    int pid = 0;
+    std::ifstream(pidFile) >> pid;
+    const long rssBefore = rssKiB(pid);
+    const int xruns = JackTestServer::xruns();
+    bool met = true;
+    long total = 0;
+    std::printf("%-14s %8s | %-22s | %-22s | %s\n", "rate", "hits", "reference lost/doubled",
+        "program lost/doubled", "left sounding ref/prog");
+    for (int p = 0; p < 3; ++p) {
+        const auto start = Clock::now();
+        soak.phase(p, counts[p], rates[p], program, reference);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        total += counts[p];
+        const bool rowMet = program.lost() <= reference.lost()
+            && program.doubled() <= reference.doubled() && program.hanging() == 0
+            && (reference.lost() > 0 || program.lost() == 0);
+        met = met && rowMet;
+        std::printf("%-14s %8d | %10d / %-9d | %10d / %-9d | %4d / %-4d %s (%.0f hits/s)\n",
+            names[p], counts[p], reference.lost(), reference.doubled(), program.lost(),
+            program.doubled(), reference.hanging(), program.hanging(), rowMet ? "met" : "NOT MET",
+            counts[p] / seconds);
+        std::fflush(stdout);
+    }
+    const long rssAfter = rssKiB(pid);
+    const long grown = rssAfter - rssBefore;
+    const bool memoryMet = rssBefore > 0 && rssAfter > 0 && grown < 2048;
+    met = met && memoryMet;
+    std::printf("hits %ld; late server cycles %d; program RSS %ld -> %ld KiB (%+ld KiB, target < "
+                "2048): %s\n",
+        total, JackTestServer::xruns() - xruns, rssBefore, rssAfter, grown,
+        memoryMet ? "met" : "NOT MET");
+    return met ? 0 : 1;
+}
