@@ -114,10 +114,18 @@ public:
                 std::this_thread::sleep_until(due);
             }
             const unsigned char note = static_cast<unsigned char>(36 + hit % 16);
-            _controller.send({ 0x90, note, static_cast<unsigned char>(1 + hit % 127) });
-            _controller.send({ 0xA0, static_cast<unsigned char>((hit >> 7) & 0x7F),
-                static_cast<unsigned char>(hit & 0x7F) });
-            _controller.send({ 0x80, note, 64 });
+            const bool sent
+                = _controller.send({ 0x90, note, static_cast<unsigned char>(1 + hit % 127) })
+                && _controller.send({ 0xA0, static_cast<unsigned char>((hit >> 7) & 0x7F),
+                    static_cast<unsigned char>(hit & 0x7F) })
+                && _controller.send({ 0x80, note, 64 });
+            if (!sent) {
+                std::fprintf(stderr,
+                    "soak: the controller port stalled at hit %d (the server "
+                    "runs no cycle for it)\n",
+                    hit);
+                std::exit(2);
+            }
             if (hit % 256 == 0)
                 collect(program, reference);
         }

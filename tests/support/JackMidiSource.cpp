@@ -43,19 +43,20 @@ JackMidiSource::~JackMidiSource()
     jack_ringbuffer_free(_ring);
 }
 
-void JackMidiSource::send(const std::vector<unsigned char>& bytes)
+bool JackMidiSource::send(const std::vector<unsigned char>& bytes)
 {
     const std::uint32_t size = static_cast<std::uint32_t>(bytes.size());
     if (size == 0 || size > MAX_MESSAGE)
-        return;
+        return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (jack_ringbuffer_write_space(_ring) < sizeof size + size
         && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (jack_ringbuffer_write_space(_ring) < sizeof size + size)
-        return;
+        return false;
     jack_ringbuffer_write(_ring, reinterpret_cast<const char*>(&size), sizeof size);
     jack_ringbuffer_write(_ring, reinterpret_cast<const char*>(bytes.data()), size);
+    return true;
 }
 
 int JackMidiSource::process(std::uint32_t frames, void* source)

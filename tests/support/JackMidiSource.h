@@ -21,8 +21,8 @@ public:
 
     const std::string& fullName() const { return _fullName; }
     // Test thread: one whole message (any length: system exclusive too). Waits, bounded, while
-    // the ring is full.
-    void send(const std::vector<unsigned char>& bytes);
+    // the ring is full; false when it stayed full (the server runs no cycle for this client).
+    bool send(const std::vector<unsigned char>& bytes);
 
 private:
     static int process(std::uint32_t frames, void* source);
