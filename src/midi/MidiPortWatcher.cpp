@@ -17,6 +17,8 @@ const char* const ALSA_OWN_CLIENTS[] = { "ZrMidiIn:", "ZrMidiOut:" };
 const char* const INPUT_PORT = "RtMidi Input";
 const char* const OUTPUT_PORT = "RtMidi Output";
 const char* const WATCH_CLIENT = "ZrMidiWatch";
+// Looks at the JACK port list after each registration or removal the server tells of.
+const int LOOKS_AFTER_CHANGE = 4;
 
 const char* rule(bool input)
 {
@@ -57,6 +59,7 @@ MidiPortWatcher::MidiPortWatcher(MidiEngine& engine)
     : _engine(engine)
     , _seenChanges(0)
     , _scanned(false)
+    , _looksLeft(0)
 {
     _in.current = engine._inputPort;
     _out.current = engine._outputPort;
@@ -92,10 +95,15 @@ void MidiPortWatcher::poll()
     if (!active())
         return;
     if (_engine._jack) {
+        // The server tells of a change before its port list shows it (the list follows at the
+        // next cycle), so a few more looks follow each change.
         const std::uint64_t changes = _engine._jack->portChanges();
-        if (_scanned && changes == _seenChanges)
-            return;
+        if (changes != _seenChanges || !_scanned)
+            _looksLeft = LOOKS_AFTER_CHANGE;
         _seenChanges = changes;
+        if (_looksLeft == 0)
+            return;
+        --_looksLeft;
     }
     _scanned = true;
     // The output first: when both go, the input's release then has nothing left to send.

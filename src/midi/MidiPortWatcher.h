@@ -77,6 +77,7 @@ private:
     Direction _out;
     std::uint64_t _seenChanges;
     bool _scanned;
+    int _looksLeft;
     // ALSA: objects of their own that only list ports, so that listing never meets the input
     // thread or a send on the engine's objects.
     std::unique_ptr<RtMidiIn> _alsaSources;
