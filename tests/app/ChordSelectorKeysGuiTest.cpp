@@ -3,6 +3,7 @@
 // switch, with the pixels of the shown window read back from the X server.
 #include "app/Window.h"
 
+#include "AppTestScene.h"
 #include "AppTestSupport.h"
 #include "TestChords.h"
 #include "TestKeyState.h"
@@ -45,26 +46,20 @@ Key repeated(Key k)
     return k;
 }
 
-// The window wired as start-up wires it, on an engine that opens no port and records its sends.
+// The program's scene on an engine that opens no port and records its sends.
 class SelectorWindow : public ::testing::Test {
 protected:
     SelectorWindow()
-        : pads(engine)
-        , selector(engine, pads.remapper().noteTracker())
+        : pads(app.pads)
+        , selector(app.selector)
+        , window(app.window)
     {
     }
 
     void SetUp() override
     {
         resetKeyState();
-        engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
-        window.resize(window.sizeHint());
-        window.glWidget().addGfxObject(&pads.padControllerObject());
-        selector.translate(80.0f, 0.0f, 0.0f);
-        window.glWidget().addGfxObject(&selector);
-        window.padController(&pads);
-        window.chordSelector(&selector);
-        window.setPlayMode(false);
+        app.engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
     }
     void TearDown() override { resetKeyState(); }
 
@@ -99,11 +94,12 @@ protected:
         return apptest::waitUntil([&] { return !selector.visible(); }, 10000);
     }
 
+    // Before the scene: the engine reports the sends of the scene's shutdown too.
     std::vector<Bytes> sent;
-    MidiEngine engine;
-    PadController pads;
-    ChordSelector selector;
-    Window window;
+    apptest::AppScene app;
+    PadController& pads;
+    ChordSelector& selector;
+    Window& window;
 };
 
 // The window as the X server shows it once the scene is at rest: nothing left to draw and two
@@ -358,8 +354,9 @@ TEST_F(SelectorWindow, columnOnScreenInEditModeAndGoneAfterTheSlide)
     EXPECT_EQ(at(shot, 90.5f, ChordColumn::rowY(1) + 5, 3), QColor(0, 0, 0));
 }
 
-// Frames follow the selector: none at rest, a frame for a suggestion lit or put out on another
-// thread (as the suggestor does on the MIDI path), one a tick while it slides, none once hidden.
+// Frames follow the selector: none at rest, a frame or two for a suggestion lit or put out on
+// another thread (as the suggestor does on the MIDI path), one a tick while it slides, none once
+// hidden.
 TEST_F(SelectorWindow, framesAreDrawnOnlyWhileTheSelectorChangesOrSlides)
 {
     ASSERT_TRUE(apptest::showExposed(window));
@@ -400,10 +397,12 @@ TEST_F(SelectorWindow, framesAreDrawnOnlyWhileTheSelectorChangesOrSlides)
 
     frames = view.frameCount();
     press({ Qt::Key_Space });
+    ASSERT_TRUE(apptest::waitUntil([&] { return !selector.visible(); }, 10000));
+    // 30 % of the way a frame: within one unit of the 50 after 11 frames.
+    EXPECT_GE(view.frameCount() - frames, 10u) << "the slide-out's frames";
+    EXPECT_LE(view.frameCount() - frames, 13u);
+    // The box plot slides in meanwhile; then everything rests.
     shot = grabAtRest(window);
-    EXPECT_FALSE(selector.visible());
-    EXPECT_GE(view.frameCount() - frames, 11u) << "the slide-out's frames";
-    EXPECT_LE(view.frameCount() - frames, 14u);
     EXPECT_EQ(at(shot, 3), QColor(0, 0, 0));
     frames = view.frameCount();
     ASSERT_TRUE(ticksGoBy(5));

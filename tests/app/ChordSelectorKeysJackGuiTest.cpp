@@ -4,6 +4,7 @@
 // nothing is left sounding and nothing a held pad holds is cut.
 #include "app/Window.h"
 
+#include "AppTestScene.h"
 #include "AppTestSupport.h"
 #include "JackMidiFixture.h"
 #include "JackTestServer.h"
@@ -81,18 +82,12 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
     resetKeyState();
 
     JackMidiFixture jack;
-    MidiEngine engine;
-    engine.initialize();
-    PadController pads(engine);
-    ChordSelector selector(engine, pads.remapper().noteTracker());
-    Window window;
-    window.resize(window.sizeHint());
-    window.glWidget().addGfxObject(&pads.padControllerObject());
-    selector.translate(80.0f, 0.0f, 0.0f);
-    window.glWidget().addGfxObject(&selector);
-    window.padController(&pads);
-    window.chordSelector(&selector);
-    window.setPlayMode(false);
+    apptest::AppScene app;
+    app.engine.initialize();
+    MidiEngine& engine = app.engine;
+    PadController& pads = app.pads;
+    ChordSelector& selector = app.selector;
+    Window& window = app.window;
     forwarder().target = &pads;
 
     Chord triad = chordOf({ 1, 3, 5 }, 4, "I");
