@@ -1,22 +1,28 @@
-// Frame benchmark: the CPU time of one frame of the full scene (pad grid with chords and lit
-// pads, key label, 50 extra texts standing in for the chord selector and the box plot) in the
-// real scene view at 800 x 600, twice: the scene drawn into the view's framebuffer and finished,
-// and the whole repaint the timer makes (the same plus Qt's composition onto the window). Prints
-// the median and 90th percentile of the process CPU time (every thread, so Mesa's rasterising
-// threads count) and of the wall time, for the program's own choice of samples, for four
-// samples, and without culling the texts' back faces.
+// Frame benchmark: the CPU time of one frame of the full scene as start-up builds it (pad grid
+// with chords, held and suggested pads, chord selector, key label, statistics box plot,
+// suggestion label) in the real scene view at 800 x 600, twice: the scene drawn into the view's
+// framebuffer and finished, and the whole repaint the timer makes (the same plus Qt's
+// composition onto the window). Prints the median and 90th percentile of the process CPU time
+// (every thread, so Mesa's rasterising threads count) and of the wall time, in edit mode (the
+// selector shown) and in play mode (the box plot shown), for the program's own choice of
+// samples, for four samples, and without culling the texts' back faces.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames [texts]]
 //
-// texts: how many extra texts (50 by default; 0 gives the program's own scene).
+// texts: how many extra texts to add (none by default).
 #include "app/GLWidget.h"
 #include "gfx/object/GfxFtStringObject.h"
+#include "key/KeyState.h"
 #include "key/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "midi/MidiEvent.h"
 #include "music/Chord.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadController.h"
+#include "select/ChordSelector.h"
+#include "stat/ChordSuggestor.h"
+#include "stat/PadStatBoxPlot.h"
+#include "stat/PadStatistics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,19 +105,33 @@ struct Setting {
     std::string name;
     int samples;
     bool cull;
+    bool play;
 };
 
 // One view per setting, on the same scene objects (the contexts share their glyph lists).
 // Returns false when the view could not draw every frame.
-bool measure(const Setting& setting, const std::vector<GfxObject*>& objects, int frames)
+struct Scene {
+    std::vector<GfxObject*> objects;
+    ChordSelector* selector;
+    PadStatBoxPlot* boxPlot;
+};
+
+bool measure(const Setting& setting, const Scene& scene, int frames)
 {
     BenchView view;
     QSurfaceFormat format = GLWidget::contextFormat();
     format.setSamples(setting.samples);
     view.setFormat(format);
-    for (GfxObject* object : objects)
+    for (GfxObject* object : scene.objects)
         view.addGfxObject(object);
     GfxFtStringObject::cullBackFaces(setting.cull);
+    if (setting.play) {
+        scene.selector->hide();
+        scene.boxPlot->show();
+    } else {
+        scene.selector->show();
+        scene.boxPlot->hide();
+    }
 
     view.resize(800, 600);
     view.show();
@@ -124,7 +144,7 @@ bool measure(const Setting& setting, const std::vector<GfxObject*>& objects, int
         return false;
     }
 
-    Timings scene;
+    Timings drawn;
     Timings window;
     const unsigned long framesBefore = view.frameCount();
     for (int i = 0; i < frames + WARM_UP; ++i) {
@@ -138,7 +158,7 @@ bool measure(const Setting& setting, const std::vector<GfxObject*>& objects, int
         view.doneCurrent();
         Mark end;
         if (i >= WARM_UP) {
-            scene.add(scene0, repaint0);
+            drawn.add(scene0, repaint0);
             window.add(repaint0, end);
         }
     }
@@ -148,7 +168,7 @@ bool measure(const Setting& setting, const std::vector<GfxObject*>& objects, int
         return false;
     }
     const std::string name = setting.name + ", " + std::to_string(setting.samples) + " samples";
-    scene.print(name + ": scene");
+    drawn.print(name + ": scene");
     window.print(name + ": whole repaint");
     return true;
 }
@@ -165,18 +185,37 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 50;
+    const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 150;
+    const int extraTexts = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
 
-    // The engine opens no port: the frame, not MIDI, is measured.
+    // The scene as start-up builds it, in its draw order. The engine opens no port: the frame,
+    // not MIDI, is measured.
     MidiEngine engine;
     PadController padController(engine);
-    std::vector<GfxObject*> objects { &padController.padControllerObject() };
-
+    Scene scene;
+    scene.objects.push_back(&padController.padControllerObject());
+    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    chordSelector.translate(80.0f, 0.0f, 0.0f);
+    scene.objects.push_back(&chordSelector);
+    scene.selector = &chordSelector;
     KeyStateLabel keyLabel;
     keyLabel.translate(-55.0f, 65.0f, 0.0f);
-    objects.push_back(&keyLabel);
+    scene.objects.push_back(&keyLabel);
     keyLabel.updateText();
+    PadStatistics statistics;
+    padController.remapper().addPadEventListener(&statistics);
+    PadStatBoxPlot boxPlot(statistics);
+    boxPlot.translate(-95.0f, -40.0f, 0.0f);
+    scene.objects.push_back(&boxPlot);
+    scene.boxPlot = &boxPlot;
+    ChordSuggestor suggestor(
+        padController.remapper(), padController.padControllerObject(), chordSelector, statistics);
+    padController.remapper().addPadEventListener(&suggestor);
+    std::string suggestText = "Suggest Mode: Tonal";
+    GfxFtStringObject suggestLabel(suggestText, "fonts/FreeSans.ttf");
+    suggestLabel.setFontSize(7);
+    suggestLabel.translate(-55.0f, -70.0f, 0.0f);
+    scene.objects.push_back(&suggestLabel);
 
     std::vector<std::unique_ptr<GfxFtStringObject>> texts;
     for (int i = 0; i < extraTexts; ++i) {
@@ -184,7 +223,7 @@ int main(int argc, char** argv)
         auto object = std::make_unique<GfxFtStringObject>(text, "fonts/FreeSans.ttf");
         object->setFontSize(4);
         object->translate(-78.0f + 16.0f * (i % 10), -75.0f + 15.0f * (i / 10), 4.0f);
-        objects.push_back(object.get());
+        scene.objects.push_back(object.get());
         texts.push_back(std::move(object));
     }
 
@@ -197,27 +236,37 @@ int main(int argc, char** argv)
         chord.octave(3 + pad % 3);
         padController.addChord(chord);
     }
-    // Held pads pulse on every frame; one more fades.
-    for (unsigned int pad : { 0u, 5u, 10u, 15u, 3u }) {
-        MidiEvent hit(0x90, 0, 100, 0.0);
-        padController.remapper().sendPadMidi(pad, hit);
+    const auto send = [&](unsigned int pad, int status) {
+        MidiEvent event(status, 0, 100, 0.0);
+        padController.remapper().sendPadMidi(pad, event);
+    };
+    // Transitions for the box plot, counted in play mode; then held pads pulse on every frame
+    // and one more fades.
+    KeyState::INSTANCE()->playMode(true);
+    for (unsigned int pad : { 0u, 4u, 1u, 5u, 2u, 6u, 0u, 3u, 1u }) {
+        send(pad, 0x90);
+        send(pad, 0x80);
     }
-    MidiEvent release(0x80, 0, 100, 0.0);
-    padController.remapper().sendPadMidi(3, release);
+    KeyState::INSTANCE()->playMode(false);
+    for (unsigned int pad : { 0u, 5u, 10u, 15u, 3u })
+        send(pad, 0x90);
+    send(3, 0x80);
 
     const int chosen = GLWidget::sceneSamples();
-    std::printf(
-        "One frame of the full scene at 800x600 (%zu scene objects: pad grid with 16 chords "
-        "and 4 held pads, key label, %d texts), %d frames, %s\n",
-        objects.size(), extraTexts, frames, GLWidget::rendererName().toLocal8Bit().constData());
+    std::printf("One frame of the full scene at 800x600 (pad grid with 16 chords and 4 held pads, "
+                "chord selector or box plot, key label, suggestion label, %d extra texts), %d "
+                "frames, %s\n",
+        extraTexts, frames, GLWidget::rendererName().toLocal8Bit().constData());
     std::printf("%-54s CPU median   CPU p90   wall median   wall p90\n", "");
     const Setting settings[] = {
-        { "choice", chosen, true },
-        { "four", 4, true },
-        { "choice, back faces drawn", chosen, false },
+        { "edit, choice", chosen, true, false },
+        { "edit, four", 4, true, false },
+        { "edit, choice, back faces drawn", chosen, false, false },
+        { "play, choice", chosen, true, true },
+        { "play, four", 4, true, true },
     };
     for (const Setting& s : settings)
-        if (!measure(s, objects, frames))
+        if (!measure(s, scene, frames))
             return 1;
     std::printf("(CPU time counts every thread of the process, Mesa's too; target: whole repaint "
                 "CPU median <= 10 ms)\n");

@@ -1,9 +1,11 @@
 // The soak's driver, on the JACK server that JACK_DEFAULT_SERVER names: a controller port ("MPD
 // Soak") and a synthesiser port ("FLUID Soak") for the program to connect to by name, with the
-// reference forwarder connected from the one to the other beside it. It sends pad hits, releases
-// and numbered pass-through messages at three rates and counts what each path delivers: lost and
-// doubled numbers, notes left sounding once every pad is released. The program's output is
-// channel 1, the forwarder's channel 16. Also the program's memory (VmRSS) before and after.
+// reference forwarder connected from the one to a recorder of its own beside it (JACK mixes what
+// several outputs send to one input into one cycle's buffer, which a flood overfills). It sends pad
+// hits, releases and numbered pass-through messages at three rates and counts what each path
+// delivers: lost and doubled numbers, notes left sounding once every pad is released. The program's
+// output is channel 1, the forwarder's channel 16. Also the program's memory (VmRSS) before and
+// after.
 //
 //   pallomex_soak PID_FILE FORWARDER_CLIENT HITS_SLOW HITS_FAST HITS_FULL
 // PID_FILE holds the program's process id once it has started (it starts after "ready").
@@ -87,11 +89,13 @@ public:
     Soak()
         : _controller("MPD Soak")
         , _synth("FLUID Soak")
+        , _reference("reference Soak")
     {
     }
 
     JackMidiSource& controller() { return _controller; }
     JackMidiSink& synth() { return _synth; }
+    JackMidiSink& reference() { return _reference; }
 
     // Sends hits at the rate (0: as fast as the sender goes), then an end marker; counts until
     // both paths have passed the marker or nothing came for ten seconds.
@@ -134,11 +138,16 @@ private:
     void collect(Path& program, Path& reference, int phaseId = -1, bool* programDone = nullptr,
         bool* referenceDone = nullptr)
     {
-        for (const JackMidiSink::Message& m : _synth.take()) {
+        std::vector<JackMidiSink::Message> fromProgram = _synth.take();
+        const std::size_t programCount = fromProgram.size();
+        for (JackMidiSink::Message& m : _reference.take())
+            fromProgram.push_back(std::move(m));
+        for (std::size_t i = 0; i < fromProgram.size(); ++i) {
+            const JackMidiSink::Message& m = fromProgram[i];
             if (m.bytes.empty())
                 continue;
             const unsigned char status = m.bytes[0];
-            const bool fromReference = (status & 0x0F) == 0x0F;
+            const bool fromReference = i >= programCount;
             Path& path = fromReference ? reference : program;
             ++path.messages;
             const unsigned char kind = status & 0xF0;
@@ -155,6 +164,7 @@ private:
 
     JackMidiSource _controller;
     JackMidiSink _synth;
+    JackMidiSink _reference;
 };
 
 } // namespace
@@ -178,8 +188,9 @@ int main(int argc, char** argv)
     bool connected = false;
     for (int i = 0; i < 600 && !connected; ++i) {
         JackTestServer::connect(soak.controller().fullName(), forwarder + ":in");
-        JackTestServer::connect(forwarder + ":out", soak.synth().fullName());
-        connected = JackTestServer::connections(soak.synth().fullName()).size() >= 2
+        JackTestServer::connect(forwarder + ":out", soak.reference().fullName());
+        connected = !JackTestServer::connections(soak.synth().fullName()).empty()
+            && !JackTestServer::connections(soak.reference().fullName()).empty()
             && JackTestServer::connections(soak.controller().fullName()).size() >= 2;
         if (!connected)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -28,7 +28,8 @@ int process(jack_nframes_t frames, void*)
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, in, i) != 0 || event.size == 0
-            || event.size > sizeof g_scratch || jack_midi_max_event_size(out) < event.size)
+            || event.size > sizeof g_scratch
+            || jack_midi_max_event_size(out) < (event.size < 5 ? 5 : event.size))
             continue;
         std::memcpy(g_scratch, event.buffer, event.size);
         if (g_scratch[0] >= 0x80 && g_scratch[0] < 0xF0)

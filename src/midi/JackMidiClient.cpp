@@ -1,6 +1,7 @@
 #include "midi/JackMidiClient.h"
 
 #include "midi/MidiLock.h"
+#include "midi/RealtimePriority.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -12,13 +13,24 @@
 
 namespace {
 
-// Room for some twenty thousand short messages in each queue: several full cycles.
-constexpr std::size_t QUEUE_BYTES = 1 << 18;
+// Room for some twenty thousand short messages from the GUI thread, and for the output of a
+// flood of hits (each hit's chord is several messages, more than a cycle's buffer carries).
+constexpr std::size_t SEND_BYTES = 1 << 18;
+constexpr std::size_t OVERFLOW_BYTES = 1 << 23;
+constexpr std::size_t PENDING_BYTES = 1 << 20;
 
 // The client whose cycle runs on this thread now: its sends go straight into the cycle's output.
 thread_local JackMidiClient* t_inCycle = nullptr;
 // Process thread: the frame of the incoming message being handled, where its notes go.
 thread_local std::uint32_t t_eventFrame = 0;
+
+// Whether a message of size bytes fits the cycle's buffer. Asked first, since libjack prints
+// when a write does not fit; JACK 2 reports room for a short message when there is none left,
+// so short messages are asked for as five bytes.
+bool fits(void* buffer, std::size_t size)
+{
+    return jack_midi_max_event_size(buffer) >= (size < 5 ? 5 : size);
+}
 
 void quiet(const char*) { }
 void toStderr(const char* message)
@@ -34,15 +46,18 @@ JackMidiClient::JackMidiClient()
     , _output(nullptr)
     , _handler(nullptr)
     , _user(nullptr)
-    , _sends(QUEUE_BYTES)
-    , _overflow(QUEUE_BYTES)
-    , _pending(QUEUE_BYTES)
+    , _sends(SEND_BYTES)
+    , _overflow(OVERFLOW_BYTES)
+    , _pending(PENDING_BYTES)
     , _outBuffer(nullptr)
     , _frames(0)
     , _cursor(0)
     , _lastInputFrame(0)
     , _anyInput(false)
     , _sampleRate(48000.0)
+    , _realtime(true)
+    , _priorityAsked(false)
+    , _priorityRefused(false)
     , _active(false)
     , _stopped(false)
     , _dropped(0)
@@ -71,6 +86,7 @@ bool JackMidiClient::open(const char* name, std::string& error)
         return false;
     }
     _sampleRate = jack_get_sample_rate(_client);
+    _realtime = jack_is_realtime(_client) != 0;
     jack_set_process_callback(_client, &JackMidiClient::processCallback, this);
     jack_on_info_shutdown(_client, &JackMidiClient::shutdownCallback, this);
     jack_set_port_registration_callback(_client, &JackMidiClient::portRegistrationCallback, this);
@@ -222,6 +238,11 @@ void JackMidiClient::portRegistrationCallback(std::uint32_t, int, void* self)
 void JackMidiClient::process(std::uint32_t frames)
 {
     t_inCycle = this;
+    if (!_priorityAsked) {
+        _priorityAsked = true;
+        if (!_realtime && !RealtimePriority::request())
+            _priorityRefused = true;
+    }
     jack_port_t* input = _input.load(std::memory_order_acquire);
     jack_port_t* output = _output.load(std::memory_order_acquire);
     _frames = frames;
@@ -283,9 +304,7 @@ void JackMidiClient::write(std::uint32_t frame, const unsigned char* bytes, std:
         std::uint32_t at = frame > _cursor ? frame : _cursor;
         if (at >= _frames)
             at = _frames - 1;
-        // Asked first: libjack prints when a write does not fit.
-        if (jack_midi_max_event_size(_outBuffer) >= size
-            && jack_midi_event_write(_outBuffer, at, bytes, size) == 0) {
+        if (fits(_outBuffer, size) && jack_midi_event_write(_outBuffer, at, bytes, size) == 0) {
             _cursor = at;
             return;
         }
@@ -298,7 +317,7 @@ void JackMidiClient::drain(MidiRing& ring)
 {
     MidiRing::Message message;
     while (ring.front(message)) {
-        if (jack_midi_max_event_size(_outBuffer) < message.size
+        if (!fits(_outBuffer, message.size)
             || jack_midi_event_write(_outBuffer, _cursor, message.bytes, message.size) != 0) {
             // Larger than a whole cycle's buffer: it would hold up everything behind it.
             if (jack_midi_get_event_count(_outBuffer) != 0)

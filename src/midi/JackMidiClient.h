@@ -56,6 +56,9 @@ public:
     bool send(const unsigned char* bytes, std::size_t size);
     // Any thread: the server shut down or threw the client out; no cycle runs any more.
     bool stopped() const { return _stopped.load(); }
+    // Any thread: a server without real-time scheduling, whose cycle asked for it itself and was
+    // refused.
+    bool priorityRefused() const { return _priorityRefused.load(); }
     // Messages dropped so far (queues full or the server gone).
     std::size_t dropped() const { return _dropped.load(); }
     // GUI thread: waits, bounded, until every message sent so far has left in a cycle.
@@ -92,6 +95,11 @@ private:
     std::uint32_t _lastInputFrame;
     bool _anyInput;
     double _sampleRate;
+    // Whether the server runs its cycles at real-time priority; where not, the first cycle asks
+    // for it (the GUI's software rendering would starve a normal thread).
+    bool _realtime;
+    bool _priorityAsked;
+    std::atomic<bool> _priorityRefused;
     std::atomic<bool> _active;
     std::atomic<bool> _stopped;
     std::atomic<std::size_t> _dropped;

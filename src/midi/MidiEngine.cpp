@@ -324,9 +324,10 @@ void MidiEngine::reportStatus()
                      "computer keyboard, without sound."
                   << std::endl;
     }
-    if (_priorityRefused && !_priorityReported) {
+    const bool refused = _priorityRefused || (_jack && _jack->priorityRefused());
+    if (refused && !_priorityReported) {
         _priorityReported = true;
-        std::cout << "The MIDI input thread could not get real-time priority; it runs at normal "
+        std::cout << "The MIDI thread could not get real-time priority; it runs at normal "
                      "priority."
                   << std::endl;
     }

@@ -44,7 +44,8 @@ public:
     // GUI thread at shutdown: after it returns no callback reaches a listener, and none will.
     void closeInput();
     // GUI thread, now and then: prints once when MIDI has stopped (the JACK server went away) and
-    // once when the ALSA input thread could not get real-time priority.
+    // once when the MIDI thread could not get real-time priority (ALSA, or a JACK server that
+    // does not run real-time).
     void reportStatus();
 
     // RtMidi's input thread.

@@ -19,7 +19,7 @@ std::size_t powerOfTwo(std::size_t n)
 MidiRing::MidiRing(std::size_t capacity)
     : _buffer(powerOfTwo(capacity))
     , _mask(_buffer.size() - 1)
-    , _scratch(_buffer.size())
+    , _scratch(_buffer.size() < MAX_MESSAGE ? _buffer.size() : MAX_MESSAGE)
     , _frontSize(0)
     , _head(0)
     , _tail(0)
@@ -33,7 +33,7 @@ bool MidiRing::push(std::uint32_t time, const unsigned char* bytes, std::size_t 
     const std::size_t head = _head.load(std::memory_order_relaxed);
     const std::size_t tail = _tail.load(std::memory_order_acquire);
     const std::size_t need = HEADER + size;
-    if (need > _buffer.size() - (head - tail))
+    if (size > _scratch.size() || need > _buffer.size() - (head - tail))
         return false;
     const std::uint32_t length = static_cast<std::uint32_t>(size);
     copyIn(head, &time, 4);

@@ -17,8 +17,11 @@ public:
         std::size_t size;
     };
 
+    // Messages longer than this are refused.
+    static constexpr std::size_t MAX_MESSAGE = 1 << 16;
+
     // capacity in bytes, rounded up to a power of two; each message costs 8 bytes more than its
-    // own size.
+    // own size. The buffer is written once here, so its pages are the process's from the start.
     explicit MidiRing(std::size_t capacity);
 
     // Producer: false, and nothing stored, when the message does not fit now.

@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -72,7 +73,8 @@ int JackMidiSource::process(std::uint32_t frames, void* source)
             self->_heldSize = size;
         }
         // Asked first: libjack prints when a write does not fit.
-        if (jack_midi_max_event_size(buffer) < self->_heldSize
+        // JACK 2 reports room for a short message when there is none left: five bytes asked.
+        if (jack_midi_max_event_size(buffer) < std::max<std::uint32_t>(self->_heldSize, 5)
             || jack_midi_event_write(buffer, 0, self->_held.data(), self->_heldSize) != 0)
             break;
         self->_heldSize = 0;

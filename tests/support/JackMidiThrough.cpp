@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 JackMidiThrough::JackMidiThrough(const std::string& portName)
@@ -45,7 +46,8 @@ int JackMidiThrough::process(std::uint32_t frames, void* through)
     const std::uint32_t count = jack_midi_get_event_count(in);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
-        if (jack_midi_event_get(&event, in, i) == 0 && jack_midi_max_event_size(out) >= event.size
+        if (jack_midi_event_get(&event, in, i) == 0
+            && jack_midi_max_event_size(out) >= std::max<std::size_t>(event.size, 5)
             && jack_midi_event_write(out, event.time, event.buffer, event.size) == 0)
             ++self->_echoed;
     }
