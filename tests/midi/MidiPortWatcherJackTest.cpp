@@ -365,11 +365,19 @@ TEST_F(PortWatch, AnInputChangeReleasesWhatTheOldInputHeld)
     start();
     ASSERT_EQ(_watcher->current(true), first.fullName());
     ASSERT_TRUE(synth.warmUp(first));
-    ASSERT_TRUE(play(first, synth, { { 0x90, 36, 100 } }));
+    // Pad 0 held from the controller; pad 1 hit there but released from the computer keyboard.
+    ASSERT_TRUE(play(first, synth, { { 0x90, 36, 100 }, { 0x90, 37, 100 } }));
+    MidiEvent keyRelease(0x80, 0, 100, 0);
+    _remapper->sendPadMidi(1, keyRelease);
 
     ASSERT_TRUE(_watcher->use(true, second.fullName()));
-    EXPECT_EQ(_releases.releases, 1);
+    EXPECT_EQ(_releases.releases, 2);
     EXPECT_TRUE(_remapper->noteTracker().silent());
+    // C, E, G and D, each on and off once: G is both pads' and sounds once.
+    EXPECT_TRUE(waitFor([&] { return notes(synth.messages()).size() >= 8u; }));
+    EXPECT_EQ(notes(synth.messages()).size(), 8u);
+    EXPECT_EQ(hear(synth.messages()).strayOffs, 0) << "a pad released twice";
+    EXPECT_EQ(hear(synth.messages()).sounding, 0);
     ASSERT_TRUE(synth.warmUp(second));
     // The old controller is no longer heard; the new one plays.
     first.send({ 0x90, 37, 100 });

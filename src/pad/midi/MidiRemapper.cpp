@@ -200,8 +200,11 @@ void MidiRemapper::handlePortChange(MidiPortChange change)
         return;
     }
     for (unsigned int id = 0; id < padCount() && id < _inputHeld.size(); ++id) {
-        if (!_inputHeld[id])
+        // A pad the keyboard released meanwhile has nothing left to release.
+        if (!_inputHeld[id] || !_noteTracker.sounding(id)) {
+            _inputHeld[id] = false;
             continue;
+        }
         _inputHeld[id] = false;
         _inputReleased[id] = true;
         MidiEvent release(0x80, _padIdList[id], 0, 0);
