@@ -76,11 +76,14 @@ std::uint64_t JackMidiSink::microsecondsAt(std::uint32_t frame) const
 
 void JackMidiSink::drain()
 {
-    // One producer writes header and bytes before the consumer looks: a header seen means its
-    // bytes are there too.
+    // The cycle writes a header and then its bytes, two writes: a header can be seen before its
+    // bytes, so a message is taken only once all of it is there.
     Header header;
     while (jack_ringbuffer_read_space(_ring) >= sizeof header) {
-        jack_ringbuffer_read(_ring, reinterpret_cast<char*>(&header), sizeof header);
+        jack_ringbuffer_peek(_ring, reinterpret_cast<char*>(&header), sizeof header);
+        if (jack_ringbuffer_read_space(_ring) < sizeof header + header.size)
+            break;
+        jack_ringbuffer_read_advance(_ring, sizeof header);
         Message message { Bytes(header.size), header.frame };
         jack_ringbuffer_read(_ring, reinterpret_cast<char*>(message.bytes.data()), header.size);
         _messages.push_back(std::move(message));

@@ -67,9 +67,13 @@ int JackMidiSource::process(std::uint32_t frames, void* source)
     for (;;) {
         if (self->_heldSize == 0) {
             std::uint32_t size = 0;
+            // The sender writes the size and then the bytes: take a message only when whole.
             if (jack_ringbuffer_read_space(self->_ring) < sizeof size)
                 break;
-            jack_ringbuffer_read(self->_ring, reinterpret_cast<char*>(&size), sizeof size);
+            jack_ringbuffer_peek(self->_ring, reinterpret_cast<char*>(&size), sizeof size);
+            if (jack_ringbuffer_read_space(self->_ring) < sizeof size + size)
+                break;
+            jack_ringbuffer_read_advance(self->_ring, sizeof size);
             jack_ringbuffer_read(self->_ring, reinterpret_cast<char*>(self->_held.data()), size);
             self->_heldSize = size;
         }
