@@ -5,7 +5,6 @@
 #include "util/CommonUtil.h"
 
 #include <cassert>
-#include <cmath>
 
 const std::string octaveString = "Octave: ";
 
@@ -31,14 +30,12 @@ const ColumnShape LIBRARY[] = {
 } // namespace
 
 ChordSelector::ChordSelector(MidiEngine& engine, NoteTracker& tracker)
-    : _midiEngine(engine)
+    : GfxSlidingObject(50.0f)
+    , _midiEngine(engine)
     , _noteTracker(tracker)
     , _columnIndex(0)
     , _octave(4)
     , _octaveText("fonts/FreeSans.ttf")
-    , _slide(0.0f, 0.0f, 0.3f)
-    , _baseX(0.0f)
-    , _hiddenOffset(50.0f)
 {
     initialize();
 }
@@ -179,30 +176,6 @@ void ChordSelector::next()
         column->next();
 }
 
-void ChordSelector::show()
-{
-    visible(true);
-    _slide.target = 0.0f;
-    markChanged();
-}
-
-void ChordSelector::hide()
-{
-    _slide.target = _hiddenOffset;
-    markChanged();
-}
-
-bool ChordSelector::sliding() const
-{
-    return visible() && _slide.current != _slide.target;
-}
-
-void ChordSelector::translate(float x, float y, float z)
-{
-    _baseX = x;
-    GfxObject::translate(x, y, z);
-}
-
 void ChordSelector::drawComponent()
 {
     _octaveText.drawObject();
@@ -211,11 +184,5 @@ void ChordSelector::drawComponent()
     for (auto& column : _columns)
         column->drawObject();
 
-    _slide.step();
-    // Geometric steps never quite arrive; a hundredth of a unit is far below a pixel.
-    if (std::fabs(_slide.target - _slide.current) < 0.01f)
-        _slide.current = _slide.target;
-    GfxObject::translate(_baseX + _slide.current, position()[1], position()[2]);
-    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && visible())
-        visible(false);
+    stepSlide();
 }

@@ -2,9 +2,8 @@
 
 #include "gfx/object/GfxBoxObject.h"
 #include "gfx/object/GfxFtStringObject.h"
-#include "gfx/object/GfxObject.h"
+#include "gfx/object/GfxSlidingObject.h"
 #include "select/ChordColumn.h"
-#include "util/Interpolator.h"
 
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ extern const std::string octaveString;
 // are auditioned and assigned. Hidden, it slides out to the right and then stops being drawn.
 // Threads: the GUI thread does everything; the suggestor walks columnCount() and getColumn() on
 // the pad-event path (the column list never changes after construction).
-class ChordSelector : public GfxObject {
+class ChordSelector : public GfxSlidingObject {
 public:
     // Auditions join the tracker's account of sounding notes, the one the pads use (the
     // remapper's); engine and tracker must outlive the selector.
@@ -53,17 +52,6 @@ public:
     void prev();
     void next();
 
-    // Slide in, slide out; the visibility flag stays set until the slide-out has arrived.
-    void show();
-    void hide();
-    // Still moving towards where show() or hide() sent it.
-    bool sliding() const;
-    bool animating() const override { return sliding(); }
-    const Interpolator& slide() const { return _slide; }
-
-    // Keeps x as the place the slide starts from.
-    void translate(float x, float y, float z);
-
     const GfxFtStringObject& octaveText() const { return _octaveText; }
     const GfxBoxObject& marker(unsigned int i) const { return *_columnMarkers.at(i); }
 
@@ -79,7 +67,4 @@ private:
     unsigned int _octave;
     GfxFtStringObject _octaveText;
     std::vector<std::unique_ptr<GfxBoxObject>> _columnMarkers;
-    Interpolator _slide;
-    float _baseX;
-    float _hiddenOffset;
 };

@@ -5,7 +5,6 @@
 #include "util/CommonUtil.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 const QColor PadStatBoxPlot::MIN_COLOR(16, 16, 16, 255);
@@ -25,12 +24,10 @@ std::array<GfxBoxObject, sizeof...(K)> unitBoxes(std::index_sequence<K...>)
 }
 
 PadStatBoxPlot::PadStatBoxPlot(PadStatistics& statistics)
-    : _statistics(statistics)
+    : GfxSlidingObject(-50.0f)
+    , _statistics(statistics)
     , _boxes(unitBoxes(std::make_index_sequence<49>()))
     , _depthEnabled(true)
-    , _slide(0, 0, 0.3f)
-    , _baseX(0)
-    , _hiddenOffset(-50)
     , _lookChanged(false)
 {
     initialize();
@@ -93,30 +90,6 @@ void PadStatBoxPlot::enableDepth(bool on)
     updateData();
 }
 
-void PadStatBoxPlot::show()
-{
-    visible(true);
-    _slide.target = 0;
-    markChanged();
-}
-
-void PadStatBoxPlot::hide()
-{
-    _slide.target = _hiddenOffset;
-    markChanged();
-}
-
-bool PadStatBoxPlot::animating() const
-{
-    return visible() && _slide.current != _slide.target;
-}
-
-void PadStatBoxPlot::translate(float x, float y, float z)
-{
-    _baseX = x;
-    GfxObject::translate(x, y, z);
-}
-
 void PadStatBoxPlot::takeData()
 {
     Look look;
@@ -138,11 +111,5 @@ void PadStatBoxPlot::drawComponent()
     takeData();
     for (GfxBoxObject& box : _boxes)
         box.drawObject();
-    _slide.step();
-    // The last thousandth is taken at once, so that the slide in ends and frames stop.
-    if (std::abs(_slide.target - _slide.current) < 0.001f)
-        _slide.current = _slide.target;
-    GfxObject::translate(_baseX + _slide.current, position()[1], position()[2]);
-    if (static_cast<int>(_slide.current - _hiddenOffset) == 0 && visible())
-        visible(false);
+    stepSlide();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "gfx/object/GfxBoxObject.h"
-#include "gfx/object/GfxObject.h"
+#include "gfx/object/GfxSlidingObject.h"
 #include "stat/PadStatsListener.h"
-#include "util/Interpolator.h"
 
 #include <QColor>
 
@@ -20,7 +19,7 @@ class PadStatistics;
 // copies that look into the boxes under the lock at the start of a frame (takeData) and draws
 // without it; updateData raises changed() (lock-free) so that the next tick draws. enableDepth,
 // show, hide, translate and drawing are GUI thread only.
-class PadStatBoxPlot : public GfxObject, public PadStatsListener {
+class PadStatBoxPlot : public GfxSlidingObject, public PadStatsListener {
 public:
     static const QColor MIN_COLOR;
     static const QColor MAX_COLOR;
@@ -38,18 +37,11 @@ public:
     bool isDepthEnabled() const { return _depthEnabled.load(std::memory_order_relaxed); }
     PadStatistics& statistics() { return _statistics; }
 
-    void show();
-    void hide();
-    void translate(float x, float y, float z);
-    // While it slides.
-    bool animating() const override;
-
     // GUI thread: the latest computed colours and depths into the boxes, in one short critical
     // section. drawComponent calls it first.
     void takeData();
     // Box k = 7 x to + from, as drawn.
     const GfxBoxObject& box(unsigned int k) const { return _boxes[k]; }
-    const Interpolator& slide() const { return _slide; }
 
 protected:
     void drawComponent() override;
@@ -64,9 +56,6 @@ private:
     PadStatistics& _statistics;
     std::array<GfxBoxObject, 49> _boxes;
     std::atomic<bool> _depthEnabled;
-    Interpolator _slide;
-    float _baseX;
-    float _hiddenOffset;
     Look _look;
     bool _lookChanged;
 };
