@@ -218,19 +218,30 @@ int main(int argc, char** argv)
     long total = 0;
     std::printf("%-14s %8s | %-22s | %-22s | %s\n", "rate", "hits", "reference lost/doubled",
         "program lost/doubled", "left sounding ref/prog");
+    // SOAK_CALM_ONLY: losses are compared only in a row whose server cycles were all on time. A
+    // late cycle drops whatever the server could not deliver, to either path, and a short row
+    // is too small for the two counts to mean anything then; doubles, notes left sounding and
+    // memory are judged always.
+    const bool calmOnly = std::getenv("SOAK_CALM_ONLY") != nullptr;
     for (int p = 0; p < 3; ++p) {
         const auto start = Clock::now();
+        const int lateBefore = JackTestServer::xruns();
         soak.phase(p, counts[p], rates[p], program, reference);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const int late = JackTestServer::xruns() - lateBefore;
         total += counts[p];
-        const bool rowMet = program.lost() <= reference.lost()
-            && program.doubled() <= reference.doubled() && program.hanging() == 0
-            && (reference.lost() > 0 || program.lost() == 0);
+        const bool lossMet
+            = program.lost() <= reference.lost() && (reference.lost() > 0 || program.lost() == 0);
+        const bool lossJudged = !calmOnly || late == 0;
+        const bool rowMet = (lossMet || !lossJudged) && program.doubled() <= reference.doubled()
+            && program.hanging() == 0;
         met = met && rowMet;
-        std::printf("%-14s %8d | %10d / %-9d | %10d / %-9d | %4d / %-4d %s (%.0f hits/s)\n",
+        std::printf("%-14s %8d | %10d / %-9d | %10d / %-9d | %4d / %-4d %s (%.0f hits/s, %d late "
+                    "cycles)\n",
             names[p], counts[p], reference.lost(), reference.doubled(), program.lost(),
-            program.doubled(), reference.hanging(), program.hanging(), rowMet ? "met" : "NOT MET",
-            counts[p] / seconds);
+            program.doubled(), reference.hanging(), program.hanging(),
+            !rowMet ? "NOT MET" : (lossMet ? "met" : "losses not judged"), counts[p] / seconds,
+            late);
         std::fflush(stdout);
     }
     const long rssAfter = rssKiB(pid);
