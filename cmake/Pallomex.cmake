@@ -32,14 +32,19 @@ function(pallomex_test name)
     endif()
     # One JACK server and one X display serve every test: port names are matched by substring
     # and windows take the keyboard focus, so those tests take turns.
-    set(lock "")
+    set(services "")
     if(T_LABELS MATCHES "jack|gui")
-        set(lock RESOURCE_LOCK pallomex_services)
+        set(services RESOURCE_LOCK pallomex_services)
+    else()
+        # Tests that need no service keep off the shared JACK server: a MIDI engine they build
+        # finds none and runs without MIDI, instead of opening clients on the server while the JACK
+        # tests use it (an open there once hung a unit test for its whole timeout).
+        set(services ENVIRONMENT JACK_DEFAULT_SERVER=pallomex-no-server)
     endif()
     gtest_discover_tests(${name}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock})
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${services})
 endfunction()
 
 # pallomex_tests(DIR LIBS ...): every DIR/*Test.cpp under tests/ becomes one test executable
