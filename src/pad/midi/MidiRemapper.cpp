@@ -93,8 +93,9 @@ void MidiRemapper::sendPadMidi(unsigned int id, MidiEvent& event)
 {
     MidiGuard guard(MidiLock::mutex());
     PadData& pad = padData(id);
-    // The notes this message means, whatever a listener might change meanwhile.
-    const std::vector<int> notes = pad.outputNotes();
+    // Read in place, not copied: pads change only by a publish on the GUI thread, which waits
+    // for the MIDI lock held here, and no listener changes a pad.
+    const std::vector<int>& notes = pad.outputNotes();
     PadEvent padEvent(pad, event);
     firePadEvent(padEvent);
 
