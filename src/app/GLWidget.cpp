@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -77,6 +78,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { _view.mousePressEvent(event); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { _view.mouseDoubleClickEvent(event); }
     void mouseMoveEvent(QMouseEvent* event) override { _view.mouseMoveEvent(event); }
+    // While no window of the program has the keyboard focus (the X focus on the root window),
+    // the X server gives a key to the window under the pointer, which may be this one: keys
+    // belong to the main window, as they did when the pointer was over any part of it.
+    void keyPressEvent(QKeyEvent* event) override { forward(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { forward(event); }
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::PlatformSurface
@@ -87,6 +93,13 @@ protected:
     }
 
 private:
+    void forward(QKeyEvent* event)
+    {
+        QWindow* top = _view.window()->windowHandle();
+        if (top && top != this)
+            QCoreApplication::sendEvent(top, event);
+    }
+
     GLWidget& _view;
 };
 

@@ -22,9 +22,9 @@ class QWindow;
 // The repaint timer's tick (animate()) draws a frame only when an object of the draw list is
 // changed() (see GfxObject) or the widget's own view moved; resize, expose and drags draw too.
 // The scene is drawn straight into a QOpenGLWindow embedded in this widget (a window container),
-// not through a QOpenGLWidget, whose composition onto the window costs more CPU on a software
-// renderer than the scene itself. The embedded window never takes the keyboard: keys go to the
-// main window as before; its mouse events come here.
+// not through a QOpenGLWidget, whose composition onto the window costs as much CPU on a
+// software renderer as the scene itself. The embedded window never takes the keyboard: keys go
+// to the main window as before; its mouse events come here.
 class GLWidget : public QWidget {
     Q_OBJECT
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cmath>
 #include <thread>
@@ -710,4 +712,35 @@ TEST_F(WindowWithPads, TheMouseTurnsTheSceneAndLeavesTheKeyboardWithTheWindow)
     EXPECT_TRUE(records[2].noteOn);
     EXPECT_EQ(records[3].pad, 1u);
     EXPECT_FALSE(records[3].noteOn);
+}
+
+// With no window of the program focused (the X focus on the pointer's window, as with no window
+// manager, or focus following the mouse), the X server reports a key to the window under the
+// pointer: over the scene, that is the scene's own window. The key still plays the pad, and its
+// release ends it.
+TEST_F(WindowWithPads, KeysTypedOverTheSceneWithNoWindowFocusedPlayThePads)
+{
+    ASSERT_TRUE(apptest::showExposed(_window));
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr) << "not on X";
+    xcb_connection_t* connection = x11->connection();
+    xcb_set_input_focus(
+        connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    ASSERT_TRUE(
+        apptest::waitUntil([&] { return QGuiApplication::focusWindow() == nullptr; }, 5000));
+
+    GLWidget& view = _window.glWidget();
+    const QPoint at = view.mapToGlobal(QPoint(view.width() / 2, view.height() / 2));
+    apptest::xdotool({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) });
+    XKeyboard keys;
+    keys.down("c");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000))
+        << "the key did not reach the window";
+    keys.up("c");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 2; }, 5000));
+    EXPECT_EQ(_listener.records()[0].pad, 0u);
+    EXPECT_TRUE(_listener.records()[0].noteOn);
+    EXPECT_EQ(_listener.records()[1].pad, 0u);
+    EXPECT_FALSE(_listener.records()[1].noteOn);
 }
