@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 // A positional light above, right of and in front of the scene.
@@ -32,8 +33,12 @@ GLWidget::GLWidget(QWidget* parent)
     , _frameCount(0)
     , _tickCount(0)
     , _viewChanged(true)
+    , _wholeFrame(true)
+    , _partialFrames(0)
 {
     setFormat(sceneFormat());
+    // The framebuffer keeps the last frame, so that a frame may redraw only what changed.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
 GLWidget::~GLWidget() = default;
@@ -219,14 +224,23 @@ void GLWidget::resizeGL(int w, int h)
     _viewWidth = static_cast<float>(w);
     _viewHeight = static_cast<float>(h);
     applyProjection();
+    _wholeFrame = true;
 }
 
-void GLWidget::paintGL()
+void GLWidget::redrawWhole()
 {
-    ++_frameCount;
-    _viewChanged = false;
+    _wholeFrame = true;
+    update();
+}
+
+void GLWidget::drawScene(const GfxObject::Footprint* damage)
+{
+    if (damage) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(damage->x0, damage->y0, std::max(0, damage->x1 - damage->x0),
+            std::max(0, damage->y1 - damage->y0));
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    applyProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     for (std::size_t i = 0; i < _gfxObjects.size(); ++i) {
@@ -238,6 +252,38 @@ void GLWidget::paintGL()
                 _xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
         }
     }
+    if (damage)
+        glDisable(GL_SCISSOR_TEST);
+}
+
+void GLWidget::paintGL()
+{
+    ++_frameCount;
+    // A turn under way moves the first object during this frame.
+    const bool turning
+        = _xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target;
+    const bool whole = _wholeFrame || _viewChanged || turning;
+    _viewChanged = false;
+    _wholeFrame = false;
+    applyProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Every object takes its news first; then either the whole scene is drawn, or only the
+    // changed footprints, the rest of the framebuffer staying as the last frame left it.
+    const GfxObject::Frame frame = GfxObject::beginFrame(whole);
+    if (frame.whole) {
+        drawScene(nullptr);
+    } else {
+        ++_partialFrames;
+        drawScene(&frame.damage);
+        if (!GfxObject::endFrame()) {
+            // Something changed outside the damage after all: the same frame again, whole.
+            --_partialFrames;
+            GfxObject::redoWhole();
+            drawScene(nullptr);
+        }
+    }
+    GfxObject::endFrame();
 }
 
 // One step of a turn; the last thousandth of a degree is taken at once, so that a turn ends (and
