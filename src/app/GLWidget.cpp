@@ -243,15 +243,8 @@ void GLWidget::drawScene(const GfxObject::Footprint* damage)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    for (std::size_t i = 0; i < _gfxObjects.size(); ++i) {
-        _gfxObjects[i]->drawObject();
-        if (i == 0) {
-            settle(_xRotInterp);
-            settle(_yRotInterp);
-            _gfxObjects[0]->rotate(
-                _xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
-        }
-    }
+    for (GfxObject* object : _gfxObjects)
+        object->drawObject();
     if (damage)
         glDisable(GL_SCISSOR_TEST);
 }
@@ -275,7 +268,10 @@ void GLWidget::paintGL()
         drawScene(nullptr);
     } else {
         ++_partialFrames;
-        drawScene(&frame.damage);
+        for (const GfxObject::Footprint& rectangle : frame.damage) {
+            GfxObject::beginPass(rectangle);
+            drawScene(&rectangle);
+        }
         if (!GfxObject::endFrame()) {
             // Something changed outside the damage after all: the same frame again, whole.
             --_partialFrames;
@@ -284,6 +280,12 @@ void GLWidget::paintGL()
         }
     }
     GfxObject::endFrame();
+    // The turn moves one step per frame, shown by the next.
+    if (!_gfxObjects.empty()) {
+        settle(_xRotInterp);
+        settle(_yRotInterp);
+        _gfxObjects[0]->rotate(_xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
+    }
 }
 
 // One step of a turn; the last thousandth of a degree is taken at once, so that a turn ends (and

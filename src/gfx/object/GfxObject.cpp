@@ -19,10 +19,10 @@ GfxObject::Footprint* growingFootprint = nullptr;
 unsigned long frames = 1;
 // Inside the scene view's frame, between beginFrame() and endFrame().
 bool inFrame = false;
-// The frame draws only the damage.
+// The pass draws only inside `damage`, one rectangle of the frame's damage.
 bool partialPass = false;
 GfxObject::Footprint damage;
-// An object drawn in the partial frame changed outside the damage.
+// An object drawn in the partial frame changed outside its pass.
 bool overflowed = false;
 // Something moved since the last frame began.
 bool moved = false;
@@ -46,6 +46,26 @@ bool setTriple(GfxObject::Triple& triple, float x, float y, float z)
 
 // Antialiased edges and multisampling reach a pixel past the geometry; a little more is cheap.
 constexpr int FOOTPRINT_MARGIN = 2;
+
+// More rectangles than this cost more passes than they save pixels: one rectangle holds them all.
+constexpr std::size_t MOST_PASSES = 8;
+
+// Adds a rectangle to a damage whose rectangles do not overlap, merging what it overlaps.
+void addDamage(std::vector<GfxObject::Footprint>& rectangles, GfxObject::Footprint added)
+{
+    if (added.empty())
+        return;
+    for (std::size_t i = 0; i < rectangles.size();) {
+        if (rectangles[i].intersects(added)) {
+            added.unite(rectangles[i]);
+            rectangles.erase(rectangles.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    rectangles.push_back(added);
+}
 
 GfxObject::Footprint wholeViewport()
 {
@@ -245,14 +265,26 @@ GfxObject::Frame GfxObject::beginFrame(bool whole)
                 frame.whole = true;
                 break;
             }
-            frame.damage.unite(o->_footprint);
+            addDamage(frame.damage, o->_footprint);
         }
     }
+    if (frame.damage.size() > MOST_PASSES) {
+        Footprint all;
+        for (const Footprint& rectangle : frame.damage)
+            all.unite(rectangle);
+        frame.damage.assign(1, all);
+    }
     if (frame.whole)
-        frame.damage = wholeViewport();
-    partialPass = !frame.whole;
-    damage = frame.damage;
+        frame.damage.assign(1, wholeViewport());
+    partialPass = false;
+    damage = wholeViewport();
     return frame;
+}
+
+void GfxObject::beginPass(const Footprint& rectangle)
+{
+    partialPass = true;
+    damage = rectangle;
 }
 
 bool GfxObject::endFrame()

@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <atomic>
+#include <vector>
 
 // Base of everything drawn in the scene: placement, colour, material and visibility.
 // Drawing runs on the GUI thread with the scene's OpenGL context current.
@@ -81,13 +82,15 @@ public:
     // The scene view's frame, GUI thread, with the projection, the viewport and an identity
     // model-view in place. beginFrame() prepares every object drawn before and says what to
     // draw: whole (something moved or is new, or the caller asks for it), or only `damage`, the
-    // footprints of the changed objects (empty when nothing on screen changed). While a partial
-    // frame is drawn, objects that are unchanged and outside the damage are skipped.
+    // footprints of the changed objects, overlapping ones merged (none when nothing on screen
+    // changed). The caller draws each rectangle of the damage in a pass of its own, announced
+    // with beginPass(): objects that are unchanged and outside it are skipped.
     struct Frame {
         bool whole = true;
-        Footprint damage;
+        std::vector<Footprint> damage;
     };
     static Frame beginFrame(bool whole);
+    static void beginPass(const Footprint& rectangle);
     // Whether the partial frame drew everything it changed inside the damage. If not, the
     // caller calls redoWhole() and draws the same frame again, whole: drawing is repeatable,
     // nothing is prepared twice.
