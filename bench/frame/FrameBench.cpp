@@ -1,8 +1,8 @@
 // Frame benchmark: the CPU time of one frame of the full scene as start-up builds it (pad grid
 // with chords, held and suggested pads, chord selector, key label, statistics box plot,
 // suggestion label) in the real scene view at 800 x 600, twice: the scene drawn into the view's
-// framebuffer and finished, and the whole repaint the timer makes (the same plus Qt's
-// composition onto the window). Prints the median and 90th percentile of the process CPU time
+// back buffer and finished, and the whole repaint the timer makes (the same plus the swap that
+// shows it in the window). Prints the median and 90th percentile of the process CPU time
 // (every thread, so Mesa's rasterising threads count) and of the wall time, in edit mode (the
 // selector shown) and in play mode (the box plot shown), for the program's own choice of
 // samples, for four samples, and without culling the texts' back faces.
@@ -88,8 +88,8 @@ struct Timings {
     }
 };
 
-// The scene view with one frame drawn on demand into its own framebuffer, without the window's
-// composition that follows a repaint.
+// The scene view with one frame drawn on demand into its back buffer, without the swap that
+// follows a repaint.
 class BenchView : public GLWidget {
 public:
     // A repaint as the timer's tick makes it, composition included, finished.
@@ -147,7 +147,9 @@ bool measure(const Setting& setting, const Scene& scene, int frames)
     view.show();
     QElapsedTimer exposed;
     exposed.start();
-    while (!(view.windowHandle() && view.windowHandle()->isExposed()) && exposed.elapsed() < 5000)
+    while (!(view.windowHandle() && view.windowHandle()->isExposed()
+               && view.sceneWindow()->isExposed())
+        && exposed.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (view.width() != 800 || view.height() != 600) {
         std::fprintf(stderr, "The view is %dx%d, not 800x600\n", view.width(), view.height());
@@ -206,6 +208,8 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // The program's choice, unless LP_NUM_THREADS is given.
+    GLWidget::chooseSoftwareThreads();
     QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -279,8 +283,9 @@ int main(int argc, char** argv)
     const int chosen = GLWidget::sceneSamples();
     std::printf("One frame of the full scene at 800x600 (pad grid with 16 chords and 4 held pads, "
                 "chord selector or box plot, key label, suggestion label, %d extra texts), %d "
-                "frames, %s\n",
-        extraTexts, frames, GLWidget::rendererName().toLocal8Bit().constData());
+                "frames, %s, LP_NUM_THREADS=%s\n",
+        extraTexts, frames, GLWidget::rendererName().toLocal8Bit().constData(),
+        std::getenv("LP_NUM_THREADS"));
     std::printf("%-54s CPU median   CPU p90   wall median   wall p90\n", "");
     const Setting settings[] = {
         { "edit, choice", chosen, true, false },

@@ -1,17 +1,26 @@
 #include "app/GLWidget.h"
 
+#include "app/BackBuffer.h"
+
 #include "gfx/object/GfxObject.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLWindow>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // A positional light above, right of and in front of the scene.
 static const GLfloat lightPosition[4] = { 200.0f, 300.0f, 500.0f, 1.0f };
@@ -19,8 +28,75 @@ static const GLfloat lightPosition[4] = { 200.0f, 300.0f, 500.0f, 1.0f };
 // A turn closer than this to its target is finished.
 static const float SETTLED_DEGREES = 0.001f;
 
+namespace {
+
+// Qt gives every X window it creates the program's _NET_WM_PID, which marks a top-level window of
+// a client; the embedded scene window is none, and tools that list a program's windows by it
+// (xdotool search --pid) would count it. Removed before the window is mapped.
+void dropWindowPid(QWindow& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    static const char NAME[] = "_NET_WM_PID";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof NAME - 1, NAME), nullptr);
+    if (!atom)
+        return;
+    xcb_delete_property(connection, static_cast<xcb_window_t>(window.winId()), atom->atom);
+    std::free(atom);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+// The window the scene is drawn into: QOpenGLWindow's calls and the mouse go to the view. It draws
+// the whole frame each time into the back buffer (NoPartialUpdate), so no framebuffer object is
+// copied. GUI thread only.
+class GLWidget::SceneWindow : public QOpenGLWindow {
+public:
+    explicit SceneWindow(GLWidget& view)
+        // The global share context (null unless the application asks for one): views that share
+        // glyph lists, as in the frame benchmark, keep sharing them.
+        : QOpenGLWindow(QOpenGLContext::globalShareContext(), NoPartialUpdate)
+        , _view(view)
+    {
+        // Keys belong to the main window (pads, menu shortcuts, focus-loss release): a click on
+        // the scene must not move the keyboard focus here.
+        setFlag(Qt::WindowDoesNotAcceptFocus);
+    }
+
+    void paint()
+    {
+        makeCurrent();
+        _view.paintGL();
+    }
+
+protected:
+    void initializeGL() override { _view.initializeGL(); }
+    void resizeGL(int w, int h) override { _view.resizeGL(w, h); }
+    void paintGL() override { _view.paintGL(); }
+    void mousePressEvent(QMouseEvent* event) override { _view.mousePressEvent(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { _view.mouseDoubleClickEvent(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { _view.mouseMoveEvent(event); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
+                == QPlatformSurfaceEvent::SurfaceCreated)
+            dropWindowPid(*this);
+        return QOpenGLWindow::event(event);
+    }
+
+private:
+    GLWidget& _view;
+};
+
 GLWidget::GLWidget(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
+    , _sceneWindow(new SceneWindow(*this))
+    , _container(QWidget::createWindowContainer(_sceneWindow, this))
     , _xRot(0)
     , _yRot(0)
     , _zRot(0)
@@ -36,17 +112,22 @@ GLWidget::GLWidget(QWidget* parent)
     , _wholeFrame(true)
     , _partialFrames(0)
 {
+    _container->setFocusPolicy(Qt::NoFocus);
     setFormat(sceneFormat());
-    // The framebuffer keeps the last frame, so that a frame may redraw only what changed.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
-GLWidget::~GLWidget() = default;
+// The scene window goes while the view is whole: it may call back into the view as it closes.
+GLWidget::~GLWidget()
+{
+    delete _container;
+}
 
 QSurfaceFormat GLWidget::contextFormat()
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    // The scene draws straight into its window, whose framebuffer has depth only when asked.
+    format.setDepthBufferSize(24);
     return format;
 }
 
@@ -85,6 +166,15 @@ const QString& GLWidget::rendererName()
     return name;
 }
 
+// By default llvmpipe starts one thread per core, and their hand-offs cost more CPU than they
+// save on a scene this small; with none, the GUI thread (which also plays the keyboard pads)
+// rasterises alone and a frame holds it up longest. See README, "CPU share".
+void GLWidget::chooseSoftwareThreads()
+{
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", QByteArray::number(SOFTWARE_THREADS));
+}
+
 int GLWidget::sceneSamples()
 {
     static const int samples = [] {
@@ -105,6 +195,71 @@ QSize GLWidget::sizeHint() const
 QSize GLWidget::minimumSizeHint() const
 {
     return QSize(50, 50);
+}
+
+void GLWidget::setFormat(const QSurfaceFormat& format)
+{
+    _sceneWindow->setFormat(format);
+}
+
+QSurfaceFormat GLWidget::format() const
+{
+    return _sceneWindow->format();
+}
+
+QOpenGLContext* GLWidget::context() const
+{
+    return _sceneWindow->context();
+}
+
+void GLWidget::makeCurrent()
+{
+    _sceneWindow->makeCurrent();
+}
+
+void GLWidget::doneCurrent()
+{
+    _sceneWindow->doneCurrent();
+}
+
+QWindow* GLWidget::sceneWindow() const
+{
+    return _sceneWindow;
+}
+
+void GLWidget::update()
+{
+    _sceneWindow->update();
+}
+
+void GLWidget::repaint()
+{
+    // What an expose sends: the window draws the frame and swaps it in, now.
+    QPaintEvent paint(QRect(QPoint(0, 0), _sceneWindow->size()));
+    QCoreApplication::sendEvent(_sceneWindow, &paint);
+}
+
+QImage GLWidget::grabFramebuffer()
+{
+    // A window shown but not yet told its size has no context yet: the resize creates it.
+    if (!_sceneWindow->isValid() && _sceneWindow->handle()) {
+        QResizeEvent resize(_sceneWindow->size(), _sceneWindow->size());
+        QCoreApplication::sendEvent(_sceneWindow, &resize);
+    }
+    if (!_sceneWindow->isValid())
+        return QImage();
+    _sceneWindow->paint();
+    // The frame is still in the back buffer, where QOpenGLWindow reads it; then it is shown.
+    const QImage frame = _sceneWindow->grabFramebuffer();
+    if (_sceneWindow->isExposed())
+        _sceneWindow->context()->swapBuffers(_sceneWindow);
+    return frame;
+}
+
+void GLWidget::resizeEvent(QResizeEvent* event)
+{
+    _container->setGeometry(0, 0, event->size().width(), event->size().height());
+    QWidget::resizeEvent(event);
 }
 
 void GLWidget::addGfxObject(GfxObject* object)
@@ -199,6 +354,8 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GLWidget::initializeGL()
 {
+    _softwareRenderer = isSoftwareRenderer(
+        QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -230,7 +387,6 @@ void GLWidget::resizeGL(int w, int h)
 void GLWidget::redrawWhole()
 {
     _wholeFrame = true;
-    update();
 }
 
 void GLWidget::drawScene(const GfxObject::Footprint* damage)
@@ -255,7 +411,8 @@ void GLWidget::paintGL()
     // A turn under way moves the first object during this frame.
     const bool turning
         = _xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target;
-    const bool whole = _wholeFrame || _viewChanged || turning;
+    const bool whole
+        = _wholeFrame || _viewChanged || turning || !BackBuffer::keepsLastFrame(_softwareRenderer);
     _viewChanged = false;
     _wholeFrame = false;
     applyProjection();

@@ -3,23 +3,31 @@
 #include "gfx/object/GfxObject.h"
 #include "util/Interpolator.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QSurfaceFormat>
+#include <QWidget>
 
 #include <vector>
 
 class QMouseEvent;
+class QOpenGLContext;
+class QWindow;
 
 // The 3D scene view: draws every scene object once per frame and turns the first one (the
 // pad grid) with the mouse. GUI thread only. It takes no lock itself: scene objects whose state
 // the MIDI input thread writes (the pad grid) copy it under the MIDI lock when the frame is
 // prepared (GfxObject::beginFrame). The repaint timer's tick (animate()) draws a frame only when
 // an object of the draw list is changed() (see GfxObject) or the widget's own view moved;
-// resize, expose and drags draw too. The framebuffer keeps the last frame: a frame in which
-// nothing moved redraws only the footprints of the objects whose look changed.
-class GLWidget : public QOpenGLWidget {
+// resize, expose and drags draw too. Where the window keeps the last frame (BackBuffer), a frame
+// in which nothing moved redraws only the footprints of the objects whose look changed.
+// The scene is drawn straight into a QOpenGLWindow embedded in this widget (a window container),
+// not through a QOpenGLWidget, whose composition onto the window costs more CPU on a software
+// renderer than the scene itself. The embedded window never takes the keyboard: keys go to the
+// main window as before; its mouse events come here.
+class GLWidget : public QWidget {
     Q_OBJECT
 
 public:
@@ -27,7 +35,7 @@ public:
     ~GLWidget() override;
 
     // The default format of every context: a compatibility profile, so immediate-mode OpenGL
-    // works. Set it before the application object exists.
+    // works, and a depth buffer. Set it before the application object exists.
     static QSurfaceFormat contextFormat();
     // contextFormat() with sceneSamples() samples: the scene view's own.
     static QSurfaceFormat sceneFormat();
@@ -37,12 +45,34 @@ public:
     static int sceneSamples();
     static const int HARDWARE_SAMPLES = 4;
     static const int SOFTWARE_SAMPLES = 0;
+    // Rasterising threads of Mesa's llvmpipe: sets LP_NUM_THREADS to SOFTWARE_THREADS unless the
+    // player has set it. Call before the first OpenGL context opens, when llvmpipe reads it;
+    // other drivers ignore the variable.
+    static void chooseSoftwareThreads();
+    static const int SOFTWARE_THREADS = 2;
     // GL_RENDERER of the display's default context, as the probe read it.
     static const QString& rendererName();
     static bool isSoftwareRenderer(const QString& renderer);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The scene window's format; sceneFormat() unless set before the view is first shown.
+    void setFormat(const QSurfaceFormat& format);
+    QSurfaceFormat format() const;
+    // The scene's context, null until the view has been shown.
+    QOpenGLContext* context() const;
+    // Makes the scene's context current (nothing before the view has been shown).
+    void makeCurrent();
+    void doneCurrent();
+    // Draws a frame now and returns it; shown on the screen too when the view is exposed.
+    QImage grabFramebuffer();
+    // The window the scene is drawn into (embedded; it never takes the keyboard focus).
+    QWindow* sceneWindow() const;
+    // Frames go to the scene window: these hide QWidget's, which would paint only this widget.
+    // update() asks for a frame on the window's next update request; repaint() draws one now.
+    void update();
+    void repaint();
 
     // Appends to the draw list; not owned, never removed.
     void addGfxObject(GfxObject* object);
@@ -74,19 +104,27 @@ public slots:
     void setZRotation(int angle);
 
 protected:
+    // The scene window forwards its mouse events here, in this widget's coordinates.
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Called by the scene window with its context current, as QOpenGLWindow calls its own.
+    virtual void initializeGL();
+    virtual void resizeGL(int w, int h);
+    virtual void paintGL();
 
 private:
+    class SceneWindow;
+
     void applyProjection();
     // Clears and draws the draw list: everything, or only inside the damage.
     void drawScene(const GfxObject::Footprint* damage);
     static void settle(Interpolator& interpolator);
 
+    // Owned by _container, which fills this widget.
+    SceneWindow* _sceneWindow;
+    QWidget* _container;
     std::vector<GfxObject*> _gfxObjects;
     int _xRot;
     int _yRot;
@@ -103,5 +141,7 @@ private:
     bool _viewChanged;
     // The framebuffer holds no frame of this size yet (new or resized).
     bool _wholeFrame;
+    // The context's renderer rasterises in software (set by initializeGL()).
+    bool _softwareRenderer = false;
     unsigned long _partialFrames;
 };

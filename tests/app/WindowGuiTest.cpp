@@ -668,3 +668,46 @@ TEST_F(WindowWithPads, APadKeyHeldWhileTheMenuOpensEndsItsPad)
     apptest::waitUntil([] { return false; }, 100);
     EXPECT_EQ(_listener.records().size(), 2u) << "one release only";
 }
+
+// The scene is drawn in a window of its own inside the main window. The real mouse, through the
+// X server, turns the grid there (a drag of 10 pixels down is 40 degrees, a double-click turns
+// it back), and neither the click nor the drag takes the keyboard from the main window: a pad key
+// held across them is neither lost nor released, and the keys after them still play.
+TEST_F(WindowWithPads, TheMouseTurnsTheSceneAndLeavesTheKeyboardWithTheWindow)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    GLWidget& view = _window.glWidget();
+    XKeyboard keys;
+    keys.down("c");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000));
+
+    const QPoint at = view.mapToGlobal(QPoint(view.width() / 2, view.height() / 2));
+    const QString x = QString::number(at.x());
+    apptest::xdotool({ "mousemove", "--sync", x, QString::number(at.y()) });
+    apptest::xdotool({ "mousedown", "1" });
+    apptest::xdotool({ "mousemove", "--sync", x, QString::number(at.y() + 10) });
+    apptest::xdotool({ "mouseup", "1" });
+    EXPECT_TRUE(apptest::waitUntil([&] { return view.yRotation() == 40; }, 5000))
+        << "turned to " << view.yRotation();
+    apptest::xdotool({ "click", "--repeat", "2", "--delay", "50", "1" });
+    EXPECT_TRUE(apptest::waitUntil([&] { return view.yRotation() == 0; }, 5000))
+        << "a double-click left it at " << view.yRotation();
+
+    apptest::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(_listener.records().size(), 1u) << "the held pad was released by the click";
+    EXPECT_TRUE(_window.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), &_window);
+    EXPECT_NE(QGuiApplication::focusWindow(), view.sceneWindow());
+
+    keys.up("c");
+    keys.tap("v");
+    ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() >= 4; }, 5000))
+        << "keys after the click did not reach the window";
+    const auto& records = _listener.records();
+    EXPECT_EQ(records[1].pad, 0u);
+    EXPECT_FALSE(records[1].noteOn);
+    EXPECT_EQ(records[2].pad, 1u);
+    EXPECT_TRUE(records[2].noteOn);
+    EXPECT_EQ(records[3].pad, 1u);
+    EXPECT_FALSE(records[3].noteOn);
+}
