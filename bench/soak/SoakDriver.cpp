@@ -1,18 +1,18 @@
 // The soak's driver, on the JACK server that JACK_DEFAULT_SERVER names: a controller port ("MPD
 // Soak") and a synthesiser port ("FLUID Soak") for the program to connect to by name, with the
-// reference forwarder connected from the one to a recorder of its own beside it (JACK mixes what
-// several outputs send to one input into one cycle's buffer, which a flood overfills). It sends pad
-// hits, releases and numbered pass-through messages at three rates and counts what each path
-// delivers: lost and doubled numbers, notes left sounding once every pad is released. The program's
-// output is channel 1, the forwarder's channel 16. Also the program's memory (VmRSS) before and
-// after.
+// reference forwarder connected from the one to a port of its own on the same recorder (JACK
+// mixes what several outputs send to one input into one cycle's buffer, which a flood
+// overfills). It sends pad hits, releases and numbered pass-through messages at three rates and
+// counts what each path delivers: lost and doubled numbers, notes left sounding once every pad is
+// released. The program's output is channel 1, the forwarder's channel 16. Also the program's
+// memory (VmRSS) before and after.
 //
 //   pallomex_soak PID_FILE FORWARDER_CLIENT HITS_SLOW HITS_FAST HITS_FULL
 // PID_FILE holds the program's process id once it has started (it starts after "ready").
 // Prints one row a rate and exits 1 when a target is missed, 2 when it cannot run.
-#include "JackMidiSink.h"
-#include "JackMidiSource.h"
 #include "JackTestServer.h"
+#include "SoakRecorder.h"
+#include "SoakSource.h"
 
 #include <chrono>
 #include <cstdio>
@@ -62,6 +62,35 @@ struct Path {
             n += s > 1 ? s - 1 : 0;
         return n;
     }
+    // Runs of consecutive lost numbers, and the longest: a late cycle loses a cycle's worth in
+    // one run, a path that drops single messages many short ones.
+    int lossRuns(int* longest) const
+    {
+        int runs = 0, run = 0;
+        *longest = 0;
+        for (int s : seen) {
+            run = s == 0 ? run + 1 : 0;
+            runs += run == 1 ? 1 : 0;
+            *longest = run > *longest ? run : *longest;
+        }
+        return runs;
+    }
+    // The first number of each run of lost ones, and of each doubled one, as "lost 120+15".
+    std::string where() const
+    {
+        std::string text;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == 0 && (i == 0 || seen[i - 1] != 0)) {
+                std::size_t end = i;
+                while (end < seen.size() && seen[end] == 0)
+                    ++end;
+                text += " lost " + std::to_string(i) + "+" + std::to_string(end - i);
+            } else if (seen[i] > 1) {
+                text += " doubled " + std::to_string(i);
+            }
+        }
+        return text;
+    }
     int hanging() const
     {
         int n = 0;
@@ -88,14 +117,12 @@ class Soak {
 public:
     Soak()
         : _controller("MPD Soak")
-        , _synth("FLUID Soak")
-        , _reference("reference Soak")
+        , _recorder("FLUID Soak", "reference Soak")
     {
     }
 
-    JackMidiSource& controller() { return _controller; }
-    JackMidiSink& synth() { return _synth; }
-    JackMidiSink& reference() { return _reference; }
+    SoakSource& controller() { return _controller; }
+    SoakRecorder& recorder() { return _recorder; }
 
     // Sends hits at the rate (0: as fast as the sender goes), then an end marker; counts until
     // both paths have passed the marker or nothing came for ten seconds.
@@ -120,10 +147,8 @@ public:
                     static_cast<unsigned char>(hit & 0x7F) })
                 && _controller.send({ 0x80, note, 64 });
             if (!sent) {
-                std::fprintf(stderr,
-                    "soak: the controller port stalled at hit %d (the server "
-                    "runs no cycle for it)\n",
-                    hit);
+                std::fprintf(stderr, "soak: the controller port stalled at hit %d: %s\n", hit,
+                    _controller.why().c_str());
                 std::exit(2);
             }
             if (hit % 256 == 0)
@@ -146,16 +171,13 @@ private:
     void collect(Path& program, Path& reference, int phaseId = -1, bool* programDone = nullptr,
         bool* referenceDone = nullptr)
     {
-        std::vector<JackMidiSink::Message> fromProgram = _synth.take();
-        const std::size_t programCount = fromProgram.size();
-        for (JackMidiSink::Message& m : _reference.take())
-            fromProgram.push_back(std::move(m));
-        for (std::size_t i = 0; i < fromProgram.size(); ++i) {
-            const JackMidiSink::Message& m = fromProgram[i];
+        _taken.clear();
+        _recorder.take(_taken);
+        for (const SoakRecorder::Message& m : _taken) {
             if (m.bytes.empty())
                 continue;
             const unsigned char status = m.bytes[0];
-            const bool fromReference = i >= programCount;
+            const bool fromReference = m.path == SoakRecorder::REFERENCE;
             Path& path = fromReference ? reference : program;
             ++path.messages;
             const unsigned char kind = status & 0xF0;
@@ -170,9 +192,9 @@ private:
         }
     }
 
-    JackMidiSource _controller;
-    JackMidiSink _synth;
-    JackMidiSink _reference;
+    SoakSource _controller;
+    SoakRecorder _recorder;
+    std::vector<SoakRecorder::Message> _taken;
 };
 
 } // namespace
@@ -196,9 +218,12 @@ int main(int argc, char** argv)
     bool connected = false;
     for (int i = 0; i < 600 && !connected; ++i) {
         JackTestServer::connect(soak.controller().fullName(), forwarder + ":in");
-        JackTestServer::connect(forwarder + ":out", soak.reference().fullName());
-        connected = !JackTestServer::connections(soak.synth().fullName()).empty()
-            && !JackTestServer::connections(soak.reference().fullName()).empty()
+        JackTestServer::connect(
+            forwarder + ":out", soak.recorder().fullName(SoakRecorder::REFERENCE));
+        connected
+            = !JackTestServer::connections(soak.recorder().fullName(SoakRecorder::PROGRAM)).empty()
+            && !JackTestServer::connections(soak.recorder().fullName(SoakRecorder::REFERENCE))
+                    .empty()
             && JackTestServer::connections(soak.controller().fullName()).size() >= 2;
         if (!connected)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -242,6 +267,24 @@ int main(int argc, char** argv)
             program.doubled(), reference.hanging(), program.hanging(),
             !rowMet ? "NOT MET" : (lossMet ? "met" : "losses not judged"), counts[p] / seconds,
             late);
+        if (std::getenv("SOAK_DETAIL") != nullptr) {
+            int refLongest = 0, progLongest = 0;
+            const int refRuns = reference.lossRuns(&refLongest);
+            const int progRuns = program.lossRuns(&progLongest);
+            std::printf("    loss runs (longest): reference %d (%d), program %d (%d); recorder "
+                        "overflows %zu\n",
+                refRuns, refLongest, progRuns, progLongest, soak.recorder().overflows());
+            std::printf("    reference:%s\n    program:%s\n", reference.where().c_str(),
+                program.where().c_str());
+            // Late cycles as the hit being sent then.
+            std::string late;
+            for (const auto& at : soak.controller().lateCycles())
+                if (at >= start && rates[p] > 0)
+                    late += " "
+                        + std::to_string(static_cast<long>(
+                            std::chrono::duration<double>(at - start).count() * rates[p]));
+            std::printf("    late cycles at hit:%s\n", late.c_str());
+        }
         std::fflush(stdout);
     }
     const long rssAfter = rssKiB(pid);
