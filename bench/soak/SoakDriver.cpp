@@ -1,11 +1,11 @@
 // The soak's driver, on the JACK server that JACK_DEFAULT_SERVER names: a controller port ("MPD
 // Soak") and a synthesiser port ("FLUID Soak") for the program to connect to by name, with the
-// reference forwarder connected from the one to a port of its own on the same recorder (JACK
-// mixes what several outputs send to one input into one cycle's buffer, which a flood
-// overfills). It sends pad hits, releases and numbered pass-through messages at three rates and
-// counts what each path delivers: lost and doubled numbers, notes left sounding once every pad is
-// released. The program's output is channel 1, the forwarder's channel 16. Also the program's
-// memory (VmRSS) before and after.
+// reference forwarder connected from the one to a recorder of its own beside it (JACK mixes what
+// several outputs send to one input into one cycle's buffer, which a flood overfills). It sends pad
+// hits, releases and numbered pass-through messages at three rates and counts what each path
+// delivers: lost and doubled numbers, notes left sounding once every pad is released. The program's
+// output is channel 1, the forwarder's channel 16. Also the program's memory (VmRSS) before and
+// after.
 //
 //   pallomex_soak PID_FILE FORWARDER_CLIENT HITS_SLOW HITS_FAST HITS_FULL
 // PID_FILE holds the program's process id once it has started (it starts after "ready").
@@ -100,12 +100,13 @@ struct Path {
     }
 };
 
-long rssKiB(int pid)
+// One line of /proc/PID/status in KiB ("VmRSS:", "RssAnon:", "RssFile:"), -1 when missing.
+long statusKiB(int pid, const char* field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string word;
     while (status >> word)
-        if (word == "VmRSS:") {
+        if (word == field) {
             long kib = 0;
             status >> kib;
             return kib;
@@ -117,12 +118,14 @@ class Soak {
 public:
     Soak()
         : _controller("MPD Soak")
-        , _recorder("FLUID Soak", "reference Soak")
+        , _synth("FLUID Soak", false)
+        , _reference("reference Soak", true)
     {
     }
 
     SoakSource& controller() { return _controller; }
-    SoakRecorder& recorder() { return _recorder; }
+    SoakRecorder& synth() { return _synth; }
+    SoakRecorder& reference() { return _reference; }
 
     // Sends hits at the rate (0: as fast as the sender goes), then an end marker; counts until
     // both paths have passed the marker or nothing came for ten seconds.
@@ -172,12 +175,13 @@ private:
         bool* referenceDone = nullptr)
     {
         _taken.clear();
-        _recorder.take(_taken);
+        _synth.take(_taken);
+        _reference.take(_taken);
         for (const SoakRecorder::Message& m : _taken) {
             if (m.bytes.empty())
                 continue;
             const unsigned char status = m.bytes[0];
-            const bool fromReference = m.path == SoakRecorder::REFERENCE;
+            const bool fromReference = m.reference;
             Path& path = fromReference ? reference : program;
             ++path.messages;
             const unsigned char kind = status & 0xF0;
@@ -193,7 +197,8 @@ private:
     }
 
     SoakSource _controller;
-    SoakRecorder _recorder;
+    SoakRecorder _synth;
+    SoakRecorder _reference;
     std::vector<SoakRecorder::Message> _taken;
 };
 
@@ -218,12 +223,9 @@ int main(int argc, char** argv)
     bool connected = false;
     for (int i = 0; i < 600 && !connected; ++i) {
         JackTestServer::connect(soak.controller().fullName(), forwarder + ":in");
-        JackTestServer::connect(
-            forwarder + ":out", soak.recorder().fullName(SoakRecorder::REFERENCE));
-        connected
-            = !JackTestServer::connections(soak.recorder().fullName(SoakRecorder::PROGRAM)).empty()
-            && !JackTestServer::connections(soak.recorder().fullName(SoakRecorder::REFERENCE))
-                    .empty()
+        JackTestServer::connect(forwarder + ":out", soak.reference().fullName());
+        connected = !JackTestServer::connections(soak.synth().fullName()).empty()
+            && !JackTestServer::connections(soak.reference().fullName()).empty()
             && JackTestServer::connections(soak.controller().fullName()).size() >= 2;
         if (!connected)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -233,11 +235,14 @@ int main(int argc, char** argv)
         return 2;
     }
     Path program, reference;
-    // A warm-up, so that the memory baseline is taken once caches are filled.
-    soak.phase(100, 2000, 2000, program, reference);
+    // A warm-up, so that the memory baseline is taken once caches are filled: long enough for the
+    // window's keys to have loaded both pad sets through the File dialog once (its first opening
+    // maps in code and caches that stay, which is not growth).
+    soak.phase(100, 30000, 2000, program, reference);
     int pid = 0;
     std::ifstream(pidFile) >> pid;
-    const long rssBefore = rssKiB(pid);
+    const long rssBefore = statusKiB(pid, "VmRSS:");
+    const long anonBefore = statusKiB(pid, "RssAnon:");
     const int xruns = JackTestServer::xruns();
     bool met = true;
     long total = 0;
@@ -272,8 +277,9 @@ int main(int argc, char** argv)
             const int refRuns = reference.lossRuns(&refLongest);
             const int progRuns = program.lossRuns(&progLongest);
             std::printf("    loss runs (longest): reference %d (%d), program %d (%d); recorder "
-                        "overflows %zu\n",
-                refRuns, refLongest, progRuns, progLongest, soak.recorder().overflows());
+                        "overflows %zu / %zu\n",
+                refRuns, refLongest, progRuns, progLongest, soak.reference().overflows(),
+                soak.synth().overflows());
             std::printf("    reference:%s\n    program:%s\n", reference.where().c_str(),
                 program.where().c_str());
             // Late cycles as the hit being sent then.
@@ -287,13 +293,14 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    const long rssAfter = rssKiB(pid);
+    const long rssAfter = statusKiB(pid, "VmRSS:");
+    const long anonAfter = statusKiB(pid, "RssAnon:");
     const long grown = rssAfter - rssBefore;
     const bool memoryMet = rssBefore > 0 && rssAfter > 0 && grown < 2048;
     met = met && memoryMet;
     std::printf("hits %ld; late server cycles %d; program RSS %ld -> %ld KiB (%+ld KiB, target < "
-                "2048): %s\n",
+                "2048): %s; of it anonymous %+ld KiB\n",
         total, JackTestServer::xruns() - xruns, rssBefore, rssAfter, grown,
-        memoryMet ? "met" : "NOT MET");
+        memoryMet ? "met" : "NOT MET", anonAfter - anonBefore);
     return met ? 0 : 1;
 }

@@ -14,25 +14,24 @@ constexpr std::size_t RING_BYTES = 1 << 22;
 
 } // namespace
 
-SoakRecorder::SoakRecorder(const std::string& programPort, const std::string& referencePort)
+SoakRecorder::SoakRecorder(const std::string& portName, bool reference)
     : _client(nullptr)
-    , _ports {}
+    , _port(nullptr)
     , _ring(RING_BYTES)
+    , _reference(reference)
     , _realtime(false)
     , _priorityAsked(false)
     , _overflows(0)
 {
     jack_status_t status;
-    _client = jack_client_open("soak-recorder", JackNoStartServer, &status);
+    _client
+        = jack_client_open(reference ? "soak-reference" : "soak-synth", JackNoStartServer, &status);
     if (_client == nullptr)
         throw std::runtime_error("no JACK server for the soak's recorder");
     _realtime = jack_is_realtime(_client) != 0;
-    const std::string names[2] = { programPort, referencePort };
-    for (int p = 0; p < 2; ++p) {
-        _ports[p] = jack_port_register(
-            _client, names[p].c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        _fullNames[p] = std::string(jack_get_client_name(_client)) + ":" + names[p];
-    }
+    _port
+        = jack_port_register(_client, portName.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    _fullName = std::string(jack_get_client_name(_client)) + ":" + portName;
     jack_set_process_callback(_client, &SoakRecorder::process, this);
     jack_activate(_client);
 }
@@ -51,15 +50,13 @@ int SoakRecorder::process(std::uint32_t frames, void* recorder)
         if (!self->_realtime)
             RealtimePriority::request();
     }
-    for (int p = 0; p < 2; ++p) {
-        void* buffer = jack_port_get_buffer(self->_ports[p], frames);
-        const std::uint32_t count = jack_midi_get_event_count(buffer);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) == 0
-                && !self->_ring.push(static_cast<std::uint32_t>(p), event.buffer, event.size))
-                ++self->_overflows;
-        }
+    void* buffer = jack_port_get_buffer(self->_port, frames);
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) == 0
+            && !self->_ring.push(0, event.buffer, event.size))
+            ++self->_overflows;
     }
     return 0;
 }
@@ -68,7 +65,7 @@ void SoakRecorder::take(std::vector<Message>& into)
 {
     MidiRing::Message message;
     while (_ring.front(message)) {
-        into.push_back({ static_cast<Path>(message.time),
+        into.push_back({ _reference,
             std::vector<unsigned char>(message.bytes, message.bytes + message.size) });
         _ring.pop();
     }

@@ -10,25 +10,25 @@
 struct _jack_client;
 struct _jack_port;
 
-// The soak's synthesiser: one client with two MIDI input ports, the program's ("FLUID Soak") and
-// the reference forwarder's, recorded in the same cycle. A late cycle of the recorder then costs
-// both paths alike; with a client each, whichever recorder the scheduler happened to leave
-// behind lost its path's messages, and the comparison measured the recorders.
-// Threads: JACK's process thread copies each message into a preallocated lock-free ring (on a
-// server that does not run real-time its first cycle asks for real-time priority, as the
-// program's does); the driver's thread takes what arrived.
+// The soak's synthesiser for one path: a client of its own with one MIDI input port, the
+// program's ("FLUID Soak") or the reference forwarder's. A client each, so that one path's late
+// client cannot hold up the other path's recording (a client with both ports waits for both
+// paths in every cycle). On a server that does not run real-time its first cycle asks for
+// real-time priority, as the program's does: at normal priority the recorders were the late
+// clients the server named in the cycles where only one path lost.
+// Threads: JACK's process thread copies each message into a preallocated lock-free ring; the
+// driver's thread takes what arrived.
 class SoakRecorder {
 public:
-    enum Path { PROGRAM = 0, REFERENCE = 1 };
     struct Message {
-        Path path;
+        bool reference;
         std::vector<unsigned char> bytes;
     };
 
-    SoakRecorder(const std::string& programPort, const std::string& referencePort);
+    SoakRecorder(const std::string& portName, bool reference);
     ~SoakRecorder();
 
-    const std::string& fullName(Path path) const { return _fullNames[path]; }
+    const std::string& fullName() const { return _fullName; }
     // Driver thread: appends everything that has arrived, in arrival order.
     void take(std::vector<Message>& into);
     // Messages the ring had no room for (the driver took too slowly).
@@ -38,9 +38,10 @@ private:
     static int process(std::uint32_t frames, void* recorder);
 
     _jack_client* _client;
-    _jack_port* _ports[2];
+    _jack_port* _port;
     MidiRing _ring;
-    std::string _fullNames[2];
+    std::string _fullName;
+    bool _reference;
     bool _realtime;
     bool _priorityAsked;
     std::atomic<std::size_t> _overflows;
