@@ -92,6 +92,16 @@ struct Timings {
 // follows a repaint.
 class BenchView : public GLWidget {
 public:
+    // A repaint as the timer's tick makes it, composition included, finished.
+    void repaintFrame()
+    {
+        repaint();
+        QCoreApplication::processEvents();
+        makeCurrent();
+        glFinish();
+        doneCurrent();
+    }
+
     void drawFrame()
     {
         makeCurrent();
@@ -148,16 +158,15 @@ bool measure(const Setting& setting, const Scene& scene, int frames)
 
     Timings drawn;
     Timings window;
+    Timings pulse;
     const unsigned long framesBefore = view.frameCount();
     for (int i = 0; i < frames + WARM_UP; ++i) {
         Mark scene0;
+        view.redrawWhole();
         view.drawFrame();
         Mark repaint0;
-        view.repaint();
-        QCoreApplication::processEvents();
-        view.makeCurrent();
-        glFinish();
-        view.doneCurrent();
+        view.redrawWhole();
+        view.repaintFrame();
         Mark end;
         if (i >= WARM_UP) {
             drawn.add(scene0, repaint0);
@@ -169,9 +178,24 @@ bool measure(const Setting& setting, const Scene& scene, int frames)
             2 * (frames + WARM_UP));
         return false;
     }
+    // The tick's repaint while the held pads pulse: only their footprints are drawn.
+    const unsigned long partialBefore = view.partialFrameCount();
+    for (int i = 0; i < frames + WARM_UP; ++i) {
+        Mark repaint0;
+        view.repaintFrame();
+        Mark end;
+        if (i >= WARM_UP)
+            pulse.add(repaint0, end);
+    }
+    if (view.partialFrameCount() - partialBefore != static_cast<unsigned long>(frames + WARM_UP)) {
+        std::fprintf(stderr, "Only %lu of %d pulse frames were partial\n",
+            view.partialFrameCount() - partialBefore, frames + WARM_UP);
+        return false;
+    }
     const std::string name = setting.name + ", " + std::to_string(setting.samples) + " samples";
     drawn.print(name + ": scene");
     window.print(name + ": whole repaint");
+    pulse.print(name + ": repaint, held pads pulsing");
     return true;
 }
 

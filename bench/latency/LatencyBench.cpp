@@ -7,6 +7,7 @@
 // does in the program.
 //
 //   build/bench/pallomex_latency [hits]
+#include "AllocationCount.h"
 #include "app/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
@@ -153,10 +154,14 @@ public:
                         .count());
                 MidiEngine::callback(0.0, &hit, &_engine);
             } else {
+                allocation::counting = true;
                 MidiEngine::callback(0.0, &hit, &_engine);
+                allocation::counting = false;
             }
             samples.push_back(elapsed(start));
+            allocation::counting = waits == nullptr;
             MidiEngine::callback(0.0, &release, &_engine);
+            allocation::counting = false;
             if (rest) {
                 const timespec nap { 0, 50000 };
                 nanosleep(&nap, nullptr);
@@ -348,11 +353,15 @@ int main(int argc, char** argv)
     bench.floor(hits / 10);
     std::vector<long> floorSamples = bench.floor(hits);
     bench.padHits(hits / 10);
+    allocation::count = 0;
     std::vector<long> alone = bench.padHits(hits);
+    const long aloneAllocations = allocation::count.exchange(0);
 
     bench.addListeners();
     bench.padHits(hits / 10);
+    allocation::count = 0;
     std::vector<long> listened = bench.padHits(hits);
+    const long listenedAllocations = allocation::count.exchange(0);
 
     std::atomic<bool> stop { false };
     std::thread gui([&] { bench.guiLoop(stop); });
@@ -385,6 +394,10 @@ int main(int argc, char** argv)
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
         fifo && idleFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
+    std::printf("allocations in the callback, hit and release, runs 1 and 2: %.2f and %.2f a hit "
+                "(target 0)\n",
+        static_cast<double>(aloneAllocations) / hits,
+        static_cast<double>(listenedAllocations) / hits);
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
     const double ratio3 = static_cast<double>(c.p99) / static_cast<double>(l.p99);

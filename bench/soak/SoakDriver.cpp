@@ -10,9 +10,9 @@
 //   pallomex_soak PID_FILE FORWARDER_CLIENT HITS_SLOW HITS_FAST HITS_FULL
 // PID_FILE holds the program's process id once it has started (it starts after "ready").
 // Prints one row a rate and exits 1 when a target is missed, 2 when it cannot run.
-#include "JackMidiSink.h"
-#include "JackMidiSource.h"
 #include "JackTestServer.h"
+#include "SoakRecorder.h"
+#include "SoakSource.h"
 
 #include <chrono>
 #include <cstdio>
@@ -62,6 +62,35 @@ struct Path {
             n += s > 1 ? s - 1 : 0;
         return n;
     }
+    // Runs of consecutive lost numbers, and the longest: a late cycle loses a cycle's worth in
+    // one run, a path that drops single messages many short ones.
+    int lossRuns(int* longest) const
+    {
+        int runs = 0, run = 0;
+        *longest = 0;
+        for (int s : seen) {
+            run = s == 0 ? run + 1 : 0;
+            runs += run == 1 ? 1 : 0;
+            *longest = run > *longest ? run : *longest;
+        }
+        return runs;
+    }
+    // The first number of each run of lost ones, and of each doubled one, as "lost 120+15".
+    std::string where() const
+    {
+        std::string text;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == 0 && (i == 0 || seen[i - 1] != 0)) {
+                std::size_t end = i;
+                while (end < seen.size() && seen[end] == 0)
+                    ++end;
+                text += " lost " + std::to_string(i) + "+" + std::to_string(end - i);
+            } else if (seen[i] > 1) {
+                text += " doubled " + std::to_string(i);
+            }
+        }
+        return text;
+    }
     int hanging() const
     {
         int n = 0;
@@ -71,12 +100,13 @@ struct Path {
     }
 };
 
-long rssKiB(int pid)
+// One line of /proc/PID/status in KiB ("VmRSS:", "RssAnon:", "RssFile:"), -1 when missing.
+long statusKiB(int pid, const char* field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string word;
     while (status >> word)
-        if (word == "VmRSS:") {
+        if (word == field) {
             long kib = 0;
             status >> kib;
             return kib;
@@ -88,14 +118,14 @@ class Soak {
 public:
     Soak()
         : _controller("MPD Soak")
-        , _synth("FLUID Soak")
-        , _reference("reference Soak")
+        , _synth("FLUID Soak", false)
+        , _reference("reference Soak", true)
     {
     }
 
-    JackMidiSource& controller() { return _controller; }
-    JackMidiSink& synth() { return _synth; }
-    JackMidiSink& reference() { return _reference; }
+    SoakSource& controller() { return _controller; }
+    SoakRecorder& synth() { return _synth; }
+    SoakRecorder& reference() { return _reference; }
 
     // Sends hits at the rate (0: as fast as the sender goes), then an end marker; counts until
     // both paths have passed the marker or nothing came for ten seconds.
@@ -120,10 +150,8 @@ public:
                     static_cast<unsigned char>(hit & 0x7F) })
                 && _controller.send({ 0x80, note, 64 });
             if (!sent) {
-                std::fprintf(stderr,
-                    "soak: the controller port stalled at hit %d (the server "
-                    "runs no cycle for it)\n",
-                    hit);
+                std::fprintf(stderr, "soak: the controller port stalled at hit %d: %s\n", hit,
+                    _controller.why().c_str());
                 std::exit(2);
             }
             if (hit % 256 == 0)
@@ -146,16 +174,14 @@ private:
     void collect(Path& program, Path& reference, int phaseId = -1, bool* programDone = nullptr,
         bool* referenceDone = nullptr)
     {
-        std::vector<JackMidiSink::Message> fromProgram = _synth.take();
-        const std::size_t programCount = fromProgram.size();
-        for (JackMidiSink::Message& m : _reference.take())
-            fromProgram.push_back(std::move(m));
-        for (std::size_t i = 0; i < fromProgram.size(); ++i) {
-            const JackMidiSink::Message& m = fromProgram[i];
+        _taken.clear();
+        _synth.take(_taken);
+        _reference.take(_taken);
+        for (const SoakRecorder::Message& m : _taken) {
             if (m.bytes.empty())
                 continue;
             const unsigned char status = m.bytes[0];
-            const bool fromReference = i >= programCount;
+            const bool fromReference = m.reference;
             Path& path = fromReference ? reference : program;
             ++path.messages;
             const unsigned char kind = status & 0xF0;
@@ -170,9 +196,10 @@ private:
         }
     }
 
-    JackMidiSource _controller;
-    JackMidiSink _synth;
-    JackMidiSink _reference;
+    SoakSource _controller;
+    SoakRecorder _synth;
+    SoakRecorder _reference;
+    std::vector<SoakRecorder::Message> _taken;
 };
 
 } // namespace
@@ -208,11 +235,14 @@ int main(int argc, char** argv)
         return 2;
     }
     Path program, reference;
-    // A warm-up, so that the memory baseline is taken once caches are filled.
-    soak.phase(100, 2000, 2000, program, reference);
+    // A warm-up, so that the memory baseline is taken once caches are filled: long enough for the
+    // window's keys to have loaded both pad sets through the File dialog once (its first opening
+    // maps in code and caches that stay, which is not growth).
+    soak.phase(100, 30000, 2000, program, reference);
     int pid = 0;
     std::ifstream(pidFile) >> pid;
-    const long rssBefore = rssKiB(pid);
+    const long rssBefore = statusKiB(pid, "VmRSS:");
+    const long anonBefore = statusKiB(pid, "RssAnon:");
     const int xruns = JackTestServer::xruns();
     bool met = true;
     long total = 0;
@@ -242,15 +272,35 @@ int main(int argc, char** argv)
             program.doubled(), reference.hanging(), program.hanging(),
             !rowMet ? "NOT MET" : (lossMet ? "met" : "losses not judged"), counts[p] / seconds,
             late);
+        if (std::getenv("SOAK_DETAIL") != nullptr) {
+            int refLongest = 0, progLongest = 0;
+            const int refRuns = reference.lossRuns(&refLongest);
+            const int progRuns = program.lossRuns(&progLongest);
+            std::printf("    loss runs (longest): reference %d (%d), program %d (%d); recorder "
+                        "overflows %zu / %zu\n",
+                refRuns, refLongest, progRuns, progLongest, soak.reference().overflows(),
+                soak.synth().overflows());
+            std::printf("    reference:%s\n    program:%s\n", reference.where().c_str(),
+                program.where().c_str());
+            // Late cycles as the hit being sent then.
+            std::string late;
+            for (const auto& at : soak.controller().lateCycles())
+                if (at >= start && rates[p] > 0)
+                    late += " "
+                        + std::to_string(static_cast<long>(
+                            std::chrono::duration<double>(at - start).count() * rates[p]));
+            std::printf("    late cycles at hit:%s\n", late.c_str());
+        }
         std::fflush(stdout);
     }
-    const long rssAfter = rssKiB(pid);
+    const long rssAfter = statusKiB(pid, "VmRSS:");
+    const long anonAfter = statusKiB(pid, "RssAnon:");
     const long grown = rssAfter - rssBefore;
     const bool memoryMet = rssBefore > 0 && rssAfter > 0 && grown < 2048;
     met = met && memoryMet;
     std::printf("hits %ld; late server cycles %d; program RSS %ld -> %ld KiB (%+ld KiB, target < "
-                "2048): %s\n",
+                "2048): %s; of it anonymous %+ld KiB\n",
         total, JackTestServer::xruns() - xruns, rssBefore, rssAfter, grown,
-        memoryMet ? "met" : "NOT MET");
+        memoryMet ? "met" : "NOT MET", anonAfter - anonBefore);
     return met ? 0 : 1;
 }

@@ -1,14 +1,20 @@
 // The soak's reference path: a plain JACK MIDI forwarder with no GUI and no lock. Every message
 // that reaches its input leaves its output in the same cycle at the same frame; channel messages
-// move to channel 16, so that its output and the program's can share one recorder.
+// move to channel 16, so that its output and the program's can share one recorder. On a server
+// that does not run real-time, its first cycle asks for real-time priority exactly as the
+// program's does (SOAK_FORWARDER_NORMAL=1: it stays at normal priority), so that the two paths
+// differ only in what runs in their cycles.
 //
 //   pallomex_forwarder [client name]     (runs until SIGINT or SIGTERM)
+#include "midi/RealtimePriority.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -18,9 +24,15 @@ jack_port_t* g_in = nullptr;
 jack_port_t* g_out = nullptr;
 std::atomic<bool> g_stop { false };
 unsigned char g_scratch[1 << 16];
+// Set before activation: whether the first cycle asks for real-time priority.
+bool g_askPriority = false;
 
 int process(jack_nframes_t frames, void*)
 {
+    if (g_askPriority) {
+        g_askPriority = false;
+        RealtimePriority::request();
+    }
     void* in = jack_port_get_buffer(g_in, frames);
     void* out = jack_port_get_buffer(g_out, frames);
     jack_midi_clear_buffer(out);
@@ -52,6 +64,7 @@ int main(int argc, char** argv)
     }
     g_in = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     g_out = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    g_askPriority = !jack_is_realtime(client) && std::getenv("SOAK_FORWARDER_NORMAL") == nullptr;
     jack_set_process_callback(client, process, nullptr);
     std::signal(SIGINT, [](int) { g_stop = true; });
     std::signal(SIGTERM, [](int) { g_stop = true; });

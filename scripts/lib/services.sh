@@ -41,6 +41,9 @@ services_start_jack() {
     shift
     local driver=("$@")
     [ ${#driver[@]} -gt 0 ] || driver=(-d dummy -r 48000 -p 128)
+    # services_stop removes the folder: a service started after it (the soak's next server
+    # mode) makes it again.
+    mkdir -p "$SERVICES_LOGDIR"
     local log="$SERVICES_LOGDIR/jackd-$name.log"
     jackd -n "$name" --no-realtime "${driver[@]}" >"$log" 2>&1 </dev/null &
     local pid=$!
@@ -55,10 +58,16 @@ services_start_jack() {
     services_note "JACK server '$name' running (pid $pid)"
 }
 
-# services_start_xvfb: an Xvfb on the first free display from :90 upwards, exported as DISPLAY.
+# services_start_xvfb: an Xvfb on the first free display from :90 upwards, exported as DISPLAY;
+# only on :$SERVICES_DISPLAY when that is set (a display number kept for one user).
 services_start_xvfb() {
-    local n pid log
-    for ((n = 90; n < 190; n++)); do
+    local n pid log first=90 last=190
+    if [ -n "${SERVICES_DISPLAY:-}" ]; then
+        first=$SERVICES_DISPLAY
+        last=$((SERVICES_DISPLAY + 1))
+    fi
+    mkdir -p "$SERVICES_LOGDIR"
+    for ((n = first; n < last; n++)); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
         log="$SERVICES_LOGDIR/xvfb-$n.log"
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$log" 2>&1 </dev/null &

@@ -1,5 +1,7 @@
 #include "app/GLWidget.h"
 
+#include "app/BackBuffer.h"
+
 #include "gfx/object/GfxObject.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <GL/glu.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -119,6 +122,8 @@ GLWidget::GLWidget(QWidget* parent)
     , _frameCount(0)
     , _tickCount(0)
     , _viewChanged(true)
+    , _wholeFrame(true)
+    , _partialFrames(0)
 {
     _container->setFocusPolicy(Qt::NoFocus);
     setFormat(sceneFormat());
@@ -362,6 +367,8 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GLWidget::initializeGL()
 {
+    _softwareRenderer = isSoftwareRenderer(
+        QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -387,24 +394,67 @@ void GLWidget::resizeGL(int w, int h)
     _viewWidth = static_cast<float>(w);
     _viewHeight = static_cast<float>(h);
     applyProjection();
+    _wholeFrame = true;
+}
+
+void GLWidget::redrawWhole()
+{
+    _wholeFrame = true;
+}
+
+void GLWidget::drawScene(const GfxObject::Footprint* damage)
+{
+    if (damage) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(damage->x0, damage->y0, std::max(0, damage->x1 - damage->x0),
+            std::max(0, damage->y1 - damage->y0));
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (GfxObject* object : _gfxObjects)
+        object->drawObject();
+    if (damage)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void GLWidget::paintGL()
 {
     ++_frameCount;
+    // A turn under way moves the first object during this frame.
+    const bool turning
+        = _xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target;
+    const bool whole
+        = _wholeFrame || _viewChanged || turning || !BackBuffer::keepsLastFrame(_softwareRenderer);
     _viewChanged = false;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    _wholeFrame = false;
     applyProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    for (std::size_t i = 0; i < _gfxObjects.size(); ++i) {
-        _gfxObjects[i]->drawObject();
-        if (i == 0) {
-            settle(_xRotInterp);
-            settle(_yRotInterp);
-            _gfxObjects[0]->rotate(
-                _xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
+    // Every object takes its news first; then either the whole scene is drawn, or only the
+    // changed footprints, the rest of the framebuffer staying as the last frame left it.
+    const GfxObject::Frame frame = GfxObject::beginFrame(whole);
+    if (frame.whole) {
+        drawScene(nullptr);
+    } else {
+        ++_partialFrames;
+        for (const GfxObject::Footprint& rectangle : frame.damage) {
+            GfxObject::beginPass(rectangle);
+            drawScene(&rectangle);
         }
+        if (!GfxObject::endFrame()) {
+            // Something changed outside the damage after all: the same frame again, whole.
+            --_partialFrames;
+            GfxObject::redoWhole();
+            drawScene(nullptr);
+        }
+    }
+    GfxObject::endFrame();
+    // The turn moves one step per frame, shown by the next.
+    if (!_gfxObjects.empty()) {
+        settle(_xRotInterp);
+        settle(_yRotInterp);
+        _gfxObjects[0]->rotate(_xRotInterp.current, _yRotInterp.current, static_cast<float>(_zRot));
     }
 }
 

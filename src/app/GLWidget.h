@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/object/GfxObject.h"
 #include "util/Interpolator.h"
 
 #include <QImage>
@@ -11,16 +12,17 @@
 
 #include <vector>
 
-class GfxObject;
 class QMouseEvent;
 class QOpenGLContext;
 class QWindow;
 
 // The 3D scene view: draws every scene object once per frame and turns the first one (the
 // pad grid) with the mouse. GUI thread only. It takes no lock itself: scene objects whose state
-// the MIDI input thread writes (the pad grid) copy it under the MIDI lock in their own draw.
-// The repaint timer's tick (animate()) draws a frame only when an object of the draw list is
-// changed() (see GfxObject) or the widget's own view moved; resize, expose and drags draw too.
+// the MIDI input thread writes (the pad grid) copy it under the MIDI lock when the frame is
+// prepared (GfxObject::beginFrame). The repaint timer's tick (animate()) draws a frame only when
+// an object of the draw list is changed() (see GfxObject) or the widget's own view moved;
+// resize, expose and drags draw too. Where the window keeps the last frame (BackBuffer), a frame
+// in which nothing moved redraws only the footprints of the objects whose look changed.
 // The scene is drawn straight into a QOpenGLWindow embedded in this widget (a window container),
 // not through a QOpenGLWidget, whose composition onto the window costs as much CPU on a
 // software renderer as the scene itself. The embedded window never takes the keyboard: keys go
@@ -87,6 +89,10 @@ public:
     // Whether the next tick draws: a draw list object changed or animates, an object was added,
     // or the turn of the first object has not reached its target yet.
     bool needsFrame() const;
+    // The next frame draws the whole scene, not only what changed (a benchmark's whole repaint).
+    void redrawWhole();
+    // Frames that redrew only the changed objects' footprints.
+    unsigned long partialFrameCount() const { return _partialFrames; }
 
     static void gfxPerspective(
         float aspect, float viewHeight, float zNear, float zFar, float distance);
@@ -112,6 +118,8 @@ private:
     class SceneWindow;
 
     void applyProjection();
+    // Clears and draws the draw list: everything, or only inside the damage.
+    void drawScene(const GfxObject::Footprint* damage);
     static void settle(Interpolator& interpolator);
 
     // Owned by _container, which fills this widget.
@@ -131,4 +139,9 @@ private:
     unsigned long _tickCount;
     // The view itself changed (object added); cleared by the frame.
     bool _viewChanged;
+    // The framebuffer holds no frame of this size yet (new or resized).
+    bool _wholeFrame;
+    // The context's renderer rasterises in software (set by initializeGL()).
+    bool _softwareRenderer = false;
+    unsigned long _partialFrames;
 };

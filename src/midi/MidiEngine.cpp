@@ -88,7 +88,9 @@ bool isOwnInput(const std::string& name)
 } // namespace
 
 MidiEngine::MidiEngine()
-    : _callbackSet(false)
+    : _incoming(-1, -1, -1, 0)
+    , _dispatching(false)
+    , _callbackSet(false)
     , _outputOpen(false)
     , _inputClosed(false)
     , _priorityAsked(false)
@@ -96,6 +98,9 @@ MidiEngine::MidiEngine()
     , _priorityReported(false)
     , _stopReported(false)
 {
+    // Written once, so that its pages are the process's before the first message.
+    _incoming.message().resize(INPUT_BYTES);
+    _incoming.message().clear();
     std::string alsaError;
     try {
         _midiIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, INPUT_CLIENT);
@@ -368,11 +373,30 @@ void MidiEngine::handleCallback(double delta, std::vector<unsigned char>* bytes)
 
 void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t size)
 {
-    MidiEvent event(bytes, size, delta);
     // On JACK the cycle holds the lock already (taken without waiting); this only counts up.
     MidiGuard guard(MidiLock::mutex());
     if (_inputClosed)
         return;
+    if (_dispatching) {
+        // A listener handing the engine a message while one is delivered: an event of its own,
+        // so that the one the other listeners still read stays as it came.
+        MidiEvent event(bytes, size, delta);
+        deliver(event);
+        return;
+    }
+    _dispatching = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { _dispatching };
+    // Within the reserved room: no allocation.
+    _incoming.message().assign(bytes, bytes + size);
+    _incoming.delta(delta);
+    deliver(_incoming);
+}
+
+void MidiEngine::deliver(MidiEvent& event)
+{
     // By index: a listener may register another one while the loop runs.
     for (std::size_t i = 0; i < _listeners.size(); ++i)
         _listeners[i]->handleMidiMessage(event);

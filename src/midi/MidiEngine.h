@@ -27,6 +27,8 @@ class MidiEngine {
 public:
     // Sees every message handed to the output, under the MIDI lock (tests and the benchmark).
     using SendHook = std::function<void(const MidiEvent&)>;
+    // Room reserved for one incoming message: more than a JACK cycle's buffer holds.
+    static constexpr std::size_t INPUT_BYTES = 1 << 16;
 
     // Creates the input and output objects; never throws (a MIDI system that cannot be opened
     // leaves the engine unavailable).
@@ -51,7 +53,8 @@ public:
     // RtMidi's input thread.
     static void callback(double delta, std::vector<unsigned char>* bytes, void* engine);
     // RtMidi's input thread: the whole message (system exclusive intact) to every listener in
-    // registration order, under the MIDI lock.
+    // registration order, under the MIDI lock. Allocates nothing for messages up to
+    // INPUT_BYTES long (a longer one grows the engine's input event once).
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
     // False when neither the ALSA sequencer nor a JACK server could be reached.
@@ -69,6 +72,7 @@ private:
     static void jackHandler(
         void* engine, double delta, const unsigned char* bytes, std::size_t size);
     void dispatch(double delta, const unsigned char* bytes, std::size_t size);
+    void deliver(MidiEvent& event);
     void initializeAlsa();
     void initializeJack();
     void openInput(bool connect);
@@ -78,6 +82,10 @@ private:
     std::unique_ptr<RtMidiOut> _midiOut;
     std::unique_ptr<JackMidiClient> _jack;
     std::vector<MidiEngineListener*> _listeners;
+    // MIDI thread, under the lock: the incoming message, refilled in place for each one so that
+    // the input path allocates nothing; _dispatching while the listeners have it.
+    MidiEvent _incoming;
+    bool _dispatching;
     std::string _unavailableReason;
     bool _callbackSet;
     bool _outputOpen;

@@ -15,6 +15,7 @@ public:
     std::vector<unsigned char>& message() { return _message; }
     const std::vector<unsigned char>& message() const { return _message; }
     double delta() const { return _delta; }
+    void delta(double delta) { _delta = delta; }
 
     bool isNoteOn() const;
     bool isNoteOff() const;

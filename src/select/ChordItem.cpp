@@ -99,9 +99,13 @@ void ChordItem::takeLook()
     _box.emission(emission);
 }
 
-void ChordItem::drawComponent()
+void ChordItem::prepareFrame()
 {
     takeLook();
+}
+
+void ChordItem::drawComponent()
+{
     _text.drawObject();
     _box.drawObject();
 }

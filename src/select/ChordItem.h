@@ -47,6 +47,8 @@ public:
     Look look() const;
 
 protected:
+    // Takes the look under the lock, before anything of the frame is drawn.
+    void prepareFrame() override;
     void drawComponent() override;
 
 private:

@@ -106,9 +106,13 @@ void PadStatBoxPlot::takeData()
     }
 }
 
-void PadStatBoxPlot::drawComponent()
+void PadStatBoxPlot::prepareFrame()
 {
     takeData();
+}
+
+void PadStatBoxPlot::drawComponent()
+{
     for (GfxBoxObject& box : _boxes)
         box.drawObject();
     stepSlide();

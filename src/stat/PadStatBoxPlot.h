@@ -16,7 +16,7 @@ class PadStatistics;
 // column and extruded by count. Slides in from the left for play mode and out for edit mode.
 // Threads: handleChange and updateData run with the MIDI lock held on the thread that changed the
 // statistics (pad-event path or GUI reset); they write only the published look. The GUI thread
-// copies that look into the boxes under the lock at the start of a frame (takeData) and draws
+// copies that look into the boxes under the lock when the frame is prepared (takeData) and draws
 // without it; updateData raises changed() (lock-free) so that the next tick draws. enableDepth,
 // show, hide, translate and drawing are GUI thread only.
 class PadStatBoxPlot : public GfxSlidingObject, public PadStatsListener {
@@ -38,12 +38,13 @@ public:
     PadStatistics& statistics() { return _statistics; }
 
     // GUI thread: the latest computed colours and depths into the boxes, in one short critical
-    // section. drawComponent calls it first.
+    // section. Each frame calls it before anything is drawn.
     void takeData();
     // Box k = 7 x to + from, as drawn.
     const GfxBoxObject& box(unsigned int k) const { return _boxes[k]; }
 
 protected:
+    void prepareFrame() override;
     void drawComponent() override;
 
 private:

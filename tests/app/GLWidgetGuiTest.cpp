@@ -356,6 +356,53 @@ TEST_F(GLWidgetTickTest, TurnsDrawUntilTheyReachTheirTarget)
     EXPECT_EQ(_grid.rotation()[0], 0.0f);
 }
 
+// A frame after a change of look that moves nothing redraws only the changed objects' footprints,
+// and shows exactly what the whole scene drawn again shows; a move draws the whole frame.
+TEST_F(GLWidgetTickTest, PartialFramesShowWhatWholeFramesShow)
+{
+    for (int pad = 0; pad < 16; ++pad) {
+        _grid.pad(pad).labelText.setText(pad % 2 ? "VIIdim7" : "ii");
+        _grid.pad(pad).setOctave(static_cast<unsigned int>(pad % 9));
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool partial;
+    };
+    const Case cases[] = {
+        { "a suggestion", [&] { _grid.pad(5).padObject.suggest(1.0f); }, true },
+        { "two suggestions far apart",
+            [&] {
+                _grid.pad(0).padObject.suggest(0.3f);
+                _grid.pad(15).padObject.suggest(0.8f);
+            },
+            true },
+        { "a label's colour", [&] { _grid.pad(3).labelText.color(255, 0, 0, 255); }, true },
+        { "a label's text", [&] { _grid.pad(10).labelText.setText("V7"); }, false },
+        { "a pad resized", [&] { _grid.pad(6).padObject.depth(6.0f); }, false },
+        { "the grid turned", [&] { _widget.setYRotation(30); }, false },
+        { "a suggestion on the turned grid", [&] { _grid.pad(9).padObject.suggest(0.5f); }, true },
+    };
+    for (const Case& c : cases) {
+        ticksUntilRest();
+        const QImage before = _widget.grabFramebuffer();
+        const unsigned long partial = _widget.partialFrameCount();
+        c.change();
+        ASSERT_TRUE(tick()) << c.name;
+        EXPECT_EQ(_widget.partialFrameCount() - partial, c.partial ? 1u : 0u) << c.name;
+        ticksUntilRest();
+        const QImage shown = _widget.grabFramebuffer();
+        _widget.redrawWhole();
+        const QImage whole = _widget.grabFramebuffer();
+        EXPECT_NE(shown, before) << c.name << ": the change shows";
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+    }
+}
+
 // Culling the texts' back faces leaves out only faces that cannot be seen: the program's scene,
 // with chords on the pads and the key label, looks the same with and without it, straight on and
 // turned both ways, from the side and from behind, but for a few dark pixels on the glyphs'

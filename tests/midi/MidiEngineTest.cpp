@@ -1,5 +1,10 @@
 #include "midi/MidiEngine.h"
 
+#include "AllocationCount.h"
+#include "TestChords.h"
+#include "TestKeyState.h"
+#include "pad/midi/MidiRemapper.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,4 +110,145 @@ TEST(MidiEngineTest, afterCloseInputNoMessageReachesAListener)
     engine.closeInput();
     engine.handleCallback(0.0, &clock);
     EXPECT_EQ(log.size(), 1u);
+}
+
+namespace {
+
+// Asks whether each event is a note message, as the pad listeners do, and counts them.
+class NoteCounter : public PadEventListener {
+public:
+    void handlePadEvent(PadEvent& event) override
+    {
+        ons += event.midiEvent().isNoteOn() ? 1 : 0;
+        offs += event.midiEvent().isNoteOff() ? 1 : 0;
+    }
+    int ons = 0;
+    int offs = 0;
+};
+
+// Hands the engine a message of its own from inside the delivery of another.
+class Feeder : public MidiEngineListener {
+public:
+    Feeder(MidiEngine& engine)
+        : _engine(engine)
+    {
+    }
+    void handleMidiMessage(MidiEvent& event) override
+    {
+        if (event.message() == Bytes { 0xB0, 1, 1 }) {
+            Bytes inner { 0xB0, 2, 2 };
+            _engine.handleCallback(0.0, &inner);
+        }
+    }
+
+private:
+    MidiEngine& _engine;
+};
+
+} // namespace
+
+// The whole input path of a hit, as the program runs it: the engine's delivery, the remapper's
+// routing, the pad listeners and the note accounting, up to the send.
+TEST(MidiEngineTest, theInputPathAllocatesNothingForHitsReleasesAndPassThrough)
+{
+    noJackServer();
+    resetKeyState();
+    MidiEngine engine;
+    Bytes sentBytes;
+    std::size_t sentCount = 0;
+    sentBytes.reserve(1 << 20);
+    engine.sendHook([&](const MidiEvent& event) {
+        allocation::Pause pause;
+        sentBytes.insert(sentBytes.end(), event.message().begin(), event.message().end());
+        ++sentCount;
+    });
+    {
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        for (unsigned int id = 0; id < remapper.padCount(); ++id) {
+            Chord chord = chordOf({ id % 7 + 1, id % 7 + 3, id % 7 + 5, id % 7 + 7 });
+            remapper.setPadChord(id, chord);
+        }
+        NoteCounter counter;
+        remapper.addPadEventListener(&counter);
+        engine.addListener(&remapper);
+
+        Bytes sysex(1000, 0x11);
+        sysex.front() = 0xF0;
+        sysex.back() = 0xF7;
+        std::vector<Bytes> messages;
+        for (unsigned char pad = 0; pad < 16; ++pad) {
+            messages.push_back({ 0x90, static_cast<unsigned char>(36 + pad), 100 });
+            messages.push_back({ 0xA0, pad, 7 });
+            messages.push_back({ 0x80, static_cast<unsigned char>(36 + pad), 64 });
+        }
+        messages.push_back({ 0x90, 60, 100 });
+        messages.push_back({ 0xB0, 7, 100 });
+        messages.push_back({ 0xF8 });
+        messages.push_back(sysex);
+
+        allocation::count = 0;
+        allocation::counting = true;
+        for (int round = 0; round < 20; ++round)
+            for (Bytes& message : messages)
+                MidiEngine::callback(0.001, &message, &engine);
+        allocation::counting = false;
+        EXPECT_EQ(allocation::count.load(), 0u);
+
+        // Every hit played its four notes on and off, everything else passed through as it
+        // came (the sysex whole), and the other channel-1 note was dropped.
+        EXPECT_EQ(counter.ons, 20 * 16);
+        EXPECT_EQ(counter.offs, 20 * 16);
+        EXPECT_EQ(sentCount, 20u * (16 * (4 + 1 + 4) + 3));
+        const Bytes tail(sentBytes.end() - static_cast<long>(sysex.size()), sentBytes.end());
+        EXPECT_EQ(tail, sysex);
+    }
+    resetKeyState();
+}
+
+TEST(MidiEngineTest, aMessageLongerThanTheRoomGrowsItOnceAndArrivesWhole)
+{
+    noJackServer();
+    MidiEngine engine;
+    std::vector<std::pair<char, Bytes>> log;
+    RecordingListener a(log, 'a');
+    engine.addListener(&a);
+    Bytes huge(MidiEngine::INPUT_BYTES + 100, 0x22);
+    huge.front() = 0xF0;
+    huge.back() = 0xF7;
+    engine.handleCallback(0.0, &huge);
+    log.reserve(4);
+    Bytes shortOne { 0xC0, 5 };
+    allocation::count = 0;
+    allocation::counting = true;
+    engine.handleCallback(0.0, &huge);
+    engine.handleCallback(0.0, &shortOne);
+    allocation::counting = false;
+    // The listener's own copies are the only allocations.
+    EXPECT_EQ(allocation::count.load(), 2u);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].second, huge);
+    EXPECT_EQ(log[1].second, huge);
+    EXPECT_EQ(log[2].second, shortOne);
+}
+
+TEST(MidiEngineTest, aMessageFedInWhileAnotherIsDeliveredLeavesThatOneIntact)
+{
+    noJackServer();
+    MidiEngine engine;
+    std::vector<std::pair<char, Bytes>> log;
+    RecordingListener before(log, 'b'), after(log, 'a');
+    Feeder feeder(engine);
+    engine.addListener(&before);
+    engine.addListener(&feeder);
+    engine.addListener(&after);
+    Bytes outer { 0xB0, 1, 1 };
+    engine.handleCallback(0.0, &outer);
+    const std::vector<std::pair<char, Bytes>> expected = {
+        { 'b', { 0xB0, 1, 1 } },
+        { 'b', { 0xB0, 2, 2 } },
+        { 'a', { 0xB0, 2, 2 } },
+        { 'a', { 0xB0, 1, 1 } },
+    };
+    EXPECT_EQ(log, expected);
 }

@@ -1,42 +1,12 @@
 #include "midi/NoteTracker.h"
 
+#include "AllocationCount.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <unistd.h>
-
-// The replacement below pairs malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-// Allocations of this thread while counting is on (the recording hook turns it off).
-thread_local bool counting = false;
-std::atomic<unsigned int> allocations { 0 };
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -64,10 +34,8 @@ protected:
     {
         setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
         engine.sendHook([this](const MidiEvent& event) {
-            const bool was = counting;
-            counting = false;
+            allocation::Pause pause;
             sent.push_back(event.message());
-            counting = was;
         });
     }
 
@@ -211,8 +179,8 @@ TEST_F(NoteTrackerTest, allocatesNothingOnceItsSourcesExist)
     tracker.sound(16, longOn, chord);
     tracker.releaseAll();
 
-    allocations = 0;
-    counting = true;
+    allocation::count = 0;
+    allocation::counting = true;
     for (int round = 0; round < 50; ++round) {
         for (unsigned int pad = 0; pad < 16; ++pad)
             tracker.sound(pad, on, chord);
@@ -222,7 +190,7 @@ TEST_F(NoteTrackerTest, allocatesNothingOnceItsSourcesExist)
         tracker.releaseUnheld(off, chord);
         tracker.releaseAll();
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0u);
+    allocation::counting = false;
+    EXPECT_EQ(allocation::count.load(), 0u);
     EXPECT_TRUE(tracker.silent());
 }

@@ -2,11 +2,24 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 GfxBoxObject::GfxBoxObject(float w, float h, float d)
     : _width(w)
     , _height(h)
     , _depth(d)
 {
+}
+
+bool GfxBoxObject::localBounds(float (&lower)[3], float (&upper)[3]) const
+{
+    lower[0] = std::min(0.0f, _width);
+    lower[1] = std::min(0.0f, _height);
+    lower[2] = std::min(0.0f, _depth);
+    upper[0] = std::max(0.0f, _width);
+    upper[1] = std::max(0.0f, _height);
+    upper[2] = std::max(0.0f, _depth);
+    return true;
 }
 
 void GfxBoxObject::drawComponent()

@@ -10,8 +10,8 @@ public:
     // Extents are not checked here: the pad grid builds unit boxes and resizes them directly.
     GfxBoxObject(float w, float h, float d);
 
-    // The setters reject extents that are not above 0, NaN included; a new extent raises
-    // changed().
+    // The setters reject extents that are not above 0, NaN included; a new extent is a move
+    // (markMoved()).
     void width(float w)
     {
         assert(w > 0);
@@ -34,6 +34,7 @@ public:
 
 protected:
     void drawComponent() override;
+    bool localBounds(float (&lower)[3], float (&upper)[3]) const override;
 
 private:
     void extent(float& member, float value)
@@ -41,7 +42,7 @@ private:
         if (member == value)
             return;
         member = value;
-        markChanged();
+        markMoved();
     }
 
     float _width;

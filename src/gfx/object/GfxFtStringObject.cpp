@@ -74,7 +74,8 @@ void GfxFtStringObject::setText(std::string& text)
     if (_text == text)
         return;
     _text = text;
-    markChanged();
+    _boundsKnown = false;
+    markMoved();
 }
 
 void GfxFtStringObject::setText(const char* text)
@@ -82,7 +83,8 @@ void GfxFtStringObject::setText(const char* text)
     if (_text == text)
         return;
     _text = text;
-    markChanged();
+    _boundsKnown = false;
+    markMoved();
 }
 
 void GfxFtStringObject::setFontSize(unsigned int size)
@@ -92,7 +94,8 @@ void GfxFtStringObject::setFontSize(unsigned int size)
     _fontSize = size;
     if (!_font.Error())
         _font.FaceSize(size, RESOLUTION);
-    markChanged();
+    _boundsKnown = false;
+    markMoved();
 }
 
 void GfxFtStringObject::setDepth(float depth)
@@ -102,15 +105,34 @@ void GfxFtStringObject::setDepth(float depth)
     _depth = depth;
     if (!_font.Error())
         _font.Depth(depth);
-    markChanged();
+    markMoved();
 }
 
 FTBBox GfxFtStringObject::bounds() const
 {
-    FTFont& font = metricsFont(_fontFile, _fontSize);
-    if (font.Error())
-        return FTBBox();
-    return font.BBox(_text.c_str(), -1, FTPoint(), FTPoint());
+    if (!_boundsKnown) {
+        FTFont& font = metricsFont(_fontFile, _fontSize);
+        _bounds = font.Error() ? FTBBox() : font.BBox(_text.c_str(), -1, FTPoint(), FTPoint());
+        _boundsKnown = true;
+    }
+    return _bounds;
+}
+
+bool GfxFtStringObject::localBounds(float (&lower)[3], float (&upper)[3]) const
+{
+    if (_font.Error() || _text.empty())
+        return false;
+    const FTBBox box = bounds();
+    // A unit around the outlines, and the extrusion either way from the pen's depth, so that the
+    // box holds the glyphs however the font extrudes them.
+    const float d = std::fabs(_depth);
+    lower[0] = box.Lower().Xf() - 1.0f;
+    lower[1] = box.Lower().Yf() - 1.0f;
+    lower[2] = -d;
+    upper[0] = box.Upper().Xf() + 1.0f;
+    upper[1] = box.Upper().Yf() + 1.0f;
+    upper[2] = 2.0f * d;
+    return true;
 }
 
 float GfxFtStringObject::width()
@@ -127,6 +149,8 @@ float GfxFtStringObject::height()
 
 void GfxFtStringObject::cullBackFaces(bool on)
 {
+    if (cullingBackFaces != on)
+        markAllMoved();
     cullingBackFaces = on;
 }
 

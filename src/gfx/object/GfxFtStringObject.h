@@ -37,6 +37,7 @@ public:
 
 protected:
     void drawComponent() override;
+    bool localBounds(float (&lower)[3], float (&upper)[3]) const override;
 
 private:
     void setUpFont();
@@ -47,4 +48,7 @@ private:
     unsigned int _fontSize;
     float _depth;
     std::string _fontFile;
+    // bounds() of the current text and size, measured once per change. GUI thread.
+    mutable FTBBox _bounds;
+    mutable bool _boundsKnown = false;
 };

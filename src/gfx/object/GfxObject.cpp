@@ -2,11 +2,37 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
-// The object whose drawComponent() is running, so that its children learn their parent. GUI
-// thread only.
+// GUI thread only, except `preparing`, which is the GUI thread's own.
+
+// The object whose drawComponent() is running, so that its children learn their parent.
 GfxObject* drawingParent = nullptr;
+// The footprint of that object, growing as its children draw (null outside a scene frame).
+GfxObject::Footprint* growingFootprint = nullptr;
+
+// Frames so far: an object is prepared once per frame.
+unsigned long frames = 1;
+// Inside the scene view's frame, between beginFrame() and endFrame().
+bool inFrame = false;
+// The pass draws only inside `damage`, one rectangle of the frame's damage.
+bool partialPass = false;
+GfxObject::Footprint damage;
+// An object drawn in the partial frame changed outside its pass.
+bool overflowed = false;
+// Something moved since the last frame began.
+bool moved = false;
+// Every object drawn in a frame of the scene view, in the order first drawn (parents first).
+std::vector<GfxObject*> registry;
+// The frame's projection and viewport, for footprints.
+double projection[16];
+int viewport[4];
+
+thread_local bool preparing = false;
 
 bool setTriple(GfxObject::Triple& triple, float x, float y, float z)
 {
@@ -18,6 +44,58 @@ bool setTriple(GfxObject::Triple& triple, float x, float y, float z)
     return true;
 }
 
+// Antialiased edges and multisampling reach a pixel past the geometry; a little more is cheap.
+constexpr int FOOTPRINT_MARGIN = 2;
+
+// More rectangles than this cost more passes than they save pixels: one rectangle holds them all.
+constexpr std::size_t MOST_PASSES = 8;
+
+// Adds a rectangle to a damage whose rectangles do not overlap, merging what it overlaps.
+void addDamage(std::vector<GfxObject::Footprint>& rectangles, GfxObject::Footprint added)
+{
+    if (added.empty())
+        return;
+    for (std::size_t i = 0; i < rectangles.size();) {
+        if (rectangles[i].intersects(added)) {
+            added.unite(rectangles[i]);
+            rectangles.erase(rectangles.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    rectangles.push_back(added);
+}
+
+GfxObject::Footprint wholeViewport()
+{
+    return { viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3] };
+}
+
+}
+
+bool GfxObject::Footprint::intersects(const Footprint& o) const
+{
+    return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+}
+
+bool GfxObject::Footprint::contains(const Footprint& o) const
+{
+    return o.empty() || (!empty() && x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1);
+}
+
+void GfxObject::Footprint::unite(const Footprint& o)
+{
+    if (o.empty())
+        return;
+    if (empty()) {
+        *this = o;
+        return;
+    }
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
 }
 
 GfxObject::GfxObject()
@@ -29,7 +107,11 @@ GfxObject::GfxObject()
     , _shininess(10.0f)
     , _specular(0.5f)
     , _changed(true)
+    , _lookChanged(true)
     , _parent(nullptr)
+    , _preparedFrame(0)
+    , _registered(false)
+    , _footprintKnown(false)
 {
 }
 
@@ -42,8 +124,18 @@ GfxObject::GfxObject(const GfxObject& other)
     , _shininess(other._shininess)
     , _specular(other._specular)
     , _changed(true)
+    , _lookChanged(true)
     , _parent(nullptr)
+    , _preparedFrame(0)
+    , _registered(false)
+    , _footprintKnown(false)
 {
+}
+
+GfxObject::~GfxObject()
+{
+    if (_registered)
+        registry.erase(std::find(registry.begin(), registry.end(), this));
 }
 
 GfxObject& GfxObject::operator=(const GfxObject& other)
@@ -56,17 +148,27 @@ GfxObject& GfxObject::operator=(const GfxObject& other)
         _emission = other._emission;
         _shininess = other._shininess;
         _specular = other._specular;
-        markChanged();
+        markMoved();
     }
     return *this;
 }
 
 void GfxObject::markChanged()
 {
+    _lookChanged.store(true, std::memory_order_release);
+    // Taken by this very frame: the flags that ask for the next one stay as they are.
+    if (preparing)
+        return;
     // No early return on a flag already up: a flag left up by an object that was not drawn must
     // not keep the news from its parents.
     for (GfxObject* o = this; o; o = o->_parent.load(std::memory_order_acquire))
         o->_changed.store(true, std::memory_order_release);
+}
+
+void GfxObject::markMoved()
+{
+    moved = true;
+    markChanged();
 }
 
 template <typename T> void GfxObject::changeTo(T& member, T value)
@@ -80,13 +182,13 @@ template <typename T> void GfxObject::changeTo(T& member, T value)
 void GfxObject::translate(float x, float y, float z)
 {
     if (setTriple(_position, x, y, z))
-        markChanged();
+        markMoved();
 }
 
 void GfxObject::rotate(float a, float b, float c)
 {
     if (setTriple(_rotation, a, b, c))
-        markChanged();
+        markMoved();
 }
 
 void GfxObject::color(QColor& c)
@@ -105,7 +207,10 @@ void GfxObject::color(int r, int g, int b, int a)
 
 void GfxObject::visible(bool v)
 {
-    changeTo(_visible, v);
+    if (_visible == v)
+        return;
+    _visible = v;
+    markMoved();
 }
 
 void GfxObject::emission(float e)
@@ -123,25 +228,192 @@ void GfxObject::specular(float s)
     changeTo(_specular, s);
 }
 
+bool GfxObject::localBounds(float (&)[3], float (&)[3]) const
+{
+    return false;
+}
+
+void GfxObject::prepare()
+{
+    _preparedFrame = frames;
+    // Cleared before the state is read: a change that lands afterwards asks for the next frame.
+    _changed.store(false, std::memory_order_seq_cst);
+    const bool outer = preparing;
+    preparing = true;
+    prepareFrame();
+    preparing = outer;
+}
+
+GfxObject::Frame GfxObject::beginFrame(bool whole)
+{
+    ++frames;
+    inFrame = true;
+    overflowed = false;
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // By index: preparing draws nothing, so nothing joins the registry meanwhile.
+    for (std::size_t i = 0; i < registry.size(); ++i)
+        registry[i]->prepare();
+    Frame frame;
+    frame.whole = whole || moved;
+    moved = false;
+    if (!frame.whole) {
+        for (const GfxObject* o : registry) {
+            if (!o->_lookChanged.load(std::memory_order_acquire))
+                continue;
+            if (!o->_footprintKnown) {
+                frame.whole = true;
+                break;
+            }
+            addDamage(frame.damage, o->_footprint);
+        }
+    }
+    if (frame.damage.size() > MOST_PASSES) {
+        Footprint all;
+        for (const Footprint& rectangle : frame.damage)
+            all.unite(rectangle);
+        frame.damage.assign(1, all);
+    }
+    if (frame.whole)
+        frame.damage.assign(1, wholeViewport());
+    partialPass = false;
+    damage = wholeViewport();
+    return frame;
+}
+
+void GfxObject::beginPass(const Footprint& rectangle)
+{
+    partialPass = true;
+    damage = rectangle;
+}
+
+bool GfxObject::endFrame()
+{
+    const bool held = !overflowed;
+    inFrame = false;
+    partialPass = false;
+    overflowed = false;
+    return held;
+}
+
+void GfxObject::markAllMoved()
+{
+    moved = true;
+}
+
+unsigned long GfxObject::frameNumber()
+{
+    return frames;
+}
+
+void GfxObject::redoWhole()
+{
+    inFrame = true;
+    partialPass = false;
+    overflowed = false;
+    damage = wholeViewport();
+}
+
+void GfxObject::computeFootprint()
+{
+    _footprint = Footprint();
+    float lower[3];
+    float upper[3];
+    if (!localBounds(lower, upper))
+        return;
+    double modelview[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double v[4] = { (corner & 1) ? upper[0] : lower[0],
+            (corner & 2) ? upper[1] : lower[1], (corner & 4) ? upper[2] : lower[2], 1.0 };
+        double eye[4];
+        for (int r = 0; r < 4; ++r)
+            eye[r] = modelview[r] * v[0] + modelview[4 + r] * v[1] + modelview[8 + r] * v[2]
+                + modelview[12 + r] * v[3];
+        double clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1]
+                + projection[8 + r] * eye[2] + projection[12 + r] * eye[3];
+        // Behind the eye: the projection of the box is not its corners' hull.
+        if (!(clip[3] > 1e-6)) {
+            _footprint = wholeViewport();
+            return;
+        }
+        const double x = viewport[0] + (clip[0] / clip[3] + 1.0) * 0.5 * viewport[2];
+        const double y = viewport[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport[3];
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    const Footprint all = wholeViewport();
+    const auto clamp = [](double value, int low, int high) {
+        return static_cast<int>(std::max<double>(low, std::min<double>(high, value)));
+    };
+    _footprint.x0 = clamp(std::floor(x0) - FOOTPRINT_MARGIN, all.x0, all.x1);
+    _footprint.y0 = clamp(std::floor(y0) - FOOTPRINT_MARGIN, all.y0, all.y1);
+    _footprint.x1 = clamp(std::ceil(x1) + FOOTPRINT_MARGIN, all.x0, all.x1);
+    _footprint.y1 = clamp(std::ceil(y1) + FOOTPRINT_MARGIN, all.y0, all.y1);
+}
+
 void GfxObject::drawObject()
 {
+    // Drawn on its own, outside the scene view's frame: a frame of its own.
+    if (!inFrame && !drawingParent)
+        ++frames;
     if (_parent.load(std::memory_order_relaxed) != drawingParent)
         _parent.store(drawingParent, std::memory_order_release);
-    // Cleared before the state is read: a change that lands during the draw raises it again.
-    _changed.store(false, std::memory_order_seq_cst);
-    if (!_visible)
+    if (_preparedFrame != frames)
+        prepare();
+    if (inFrame && !_registered) {
+        registry.push_back(this);
+        _registered = true;
+    }
+    // Unchanged and outside the damage: what the window shows of it is still right.
+    if (partialPass && _footprintKnown && !_footprint.intersects(damage)
+        && !_changed.load(std::memory_order_acquire)
+        && !_lookChanged.load(std::memory_order_acquire)) {
+        if (growingFootprint)
+            growingFootprint->unite(_footprint);
         return;
+    }
+    _lookChanged.store(false, std::memory_order_seq_cst);
+    const Footprint before = _footprint;
+    const bool known = _footprintKnown;
+    if (!_visible) {
+        if (inFrame) {
+            _footprint = Footprint();
+            _footprintKnown = true;
+        }
+        return;
+    }
     glPushMatrix();
     glTranslatef(_position[0], _position[1], _position[2]);
     glRotatef(_rotation[0], 0.0f, 1.0f, 0.0f);
     glRotatef(_rotation[1], 1.0f, 0.0f, 0.0f);
     glRotatef(_rotation[2], 0.0f, 0.0f, 1.0f);
     updateMaterial();
+    Footprint* const outerFootprint = growingFootprint;
+    if (inFrame) {
+        computeFootprint();
+        growingFootprint = &_footprint;
+    }
     GfxObject* const outer = drawingParent;
     drawingParent = this;
     drawComponent();
     drawingParent = outer;
+    growingFootprint = outerFootprint;
     glPopMatrix();
+    if (inFrame) {
+        _footprintKnown = true;
+        const bool same = known && before.x0 == _footprint.x0 && before.y0 == _footprint.y0
+            && before.x1 == _footprint.x1 && before.y1 == _footprint.y1;
+        if (partialPass && !same && !damage.contains(_footprint))
+            overflowed = true;
+        if (growingFootprint)
+            growingFootprint->unite(_footprint);
+    }
     if (animating())
         markChanged();
 }

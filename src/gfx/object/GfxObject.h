@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <atomic>
+#include <vector>
 
 // Base of everything drawn in the scene: placement, colour, material and visibility.
 // Drawing runs on the GUI thread with the scene's OpenGL context current.
@@ -11,7 +12,16 @@
 // calls markChanged() for its own state, from any thread, lock-free) and the flag climbs to the
 // object's parents, learnt when they draw it. A subclass that moves on its own (pulse, fade,
 // slide) returns true from animating() while it does. The scene view draws on a tick only when a
-// top-level object is changed(); drawObject() clears the flag and raises it again when animating.
+// top-level object is changed().
+//
+// A frame has two steps. prepare() first: each object takes what other threads wrote for it
+// (prepareFrame()), so that every change this frame shows is known before anything is drawn; a
+// change made while preparing is news for this frame only and raises no flag for the next one.
+// Then drawObject(), which draws (an object that moves itself after it is drawn, as a slide does,
+// moves for the next frame, once per frame). Each drawn object remembers its footprint, the window
+// rectangle it covered. When no object moved, grew, appeared or vanished (markMoved()) since the
+// last frame, the scene view redraws only the footprints of the objects whose look changed and
+// skips every object that touches none of them (see beginFrame()).
 class GfxObject {
 public:
     using Triple = float[3];
@@ -20,7 +30,7 @@ public:
     // A copy takes the look, not the place in the scene: no parent, and changed.
     GfxObject(const GfxObject& other);
     GfxObject& operator=(const GfxObject& other);
-    virtual ~GfxObject() = default;
+    virtual ~GfxObject();
 
     // Setters: GUI thread; each raises the flag when the value differs.
     void translate(float x, float y, float z);
@@ -50,19 +60,67 @@ public:
     virtual bool animating() const { return false; }
 
     // Transform, material, then drawComponent(); nothing at all when hidden. Clears changed().
+    // Called outside a frame of the scene view (beginFrame()), a top-level call is a frame of
+    // its own: each object is prepared as it is drawn.
     void drawObject();
     void updateMaterial();
+
+    // A rectangle of window pixels, OpenGL's way up; empty when x0 >= x1 or y0 >= y1.
+    struct Footprint {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        bool empty() const { return x0 >= x1 || y0 >= y1; }
+        bool intersects(const Footprint& o) const;
+        bool contains(const Footprint& o) const;
+        void unite(const Footprint& o);
+    };
+    // Where the object covered the window when last drawn in a frame of the scene view.
+    const Footprint& footprint() const { return _footprint; }
+
+    // The scene view's frame, GUI thread, with the projection, the viewport and an identity
+    // model-view in place. beginFrame() prepares every object drawn before and says what to
+    // draw: whole (something moved or is new, or the caller asks for it), or only `damage`, the
+    // footprints of the changed objects, overlapping ones merged (none when nothing on screen
+    // changed). The caller draws each rectangle of the damage in a pass of its own, announced
+    // with beginPass(): objects that are unchanged and outside it are skipped.
+    struct Frame {
+        bool whole = true;
+        std::vector<Footprint> damage;
+    };
+    static Frame beginFrame(bool whole);
+    static void beginPass(const Footprint& rectangle);
+    // Whether the partial frame drew everything it changed inside the damage. If not, the
+    // caller calls redoWhole() and draws the same frame again, whole: drawing is repeatable,
+    // nothing is prepared twice.
+    static bool endFrame();
+    static void redoWhole();
 
 protected:
     // Geometry in the local frame; may move the current matrix but not push without popping.
     virtual void drawComponent() = 0;
-    // For a drawComponent() that changes its children's look before it draws them: clears the
-    // flag those changes raised, so that they cost no second frame. Call it where no other
-    // thread can change what is drawn (under the lock that guards it).
-    void clearChanged() { _changed.store(false, std::memory_order_seq_cst); }
+    // GUI thread, once per frame before anything is drawn: take the look other threads wrote
+    // for this object (under their lock), step its animations. The default does nothing.
+    virtual void prepareFrame() { }
+    // The box, in the local frame after the object's own transform, that holds everything
+    // drawComponent() draws itself (children excluded: they have their own); false when it
+    // draws nothing itself. An object that draws geometry must say where.
+    virtual bool localBounds(float (&lower)[3], float (&upper)[3]) const;
+    // GUI thread: the geometry changed (moved, resized, reshaped, shown, hidden): the next
+    // frame is drawn whole. Also raises changed().
+    void markMoved();
+    // GUI thread: a change that reaches every object (a drawing option): the next frame is
+    // drawn whole.
+    static void markAllMoved();
+    // GUI thread: the number of the frame being drawn (or last drawn).
+    static unsigned long frameNumber();
 
 private:
     template <typename T> void changeTo(T& member, T value);
+    void prepare();
+    void register_();
+    void computeFootprint();
 
     bool _visible;
     Triple _position;
@@ -72,7 +130,15 @@ private:
     float _shininess;
     float _specular;
     std::atomic<bool> _changed;
+    // The look differs from what the window shows: raised with changed(), and by changes made
+    // while preparing; cleared when drawn. Any thread sets it, the GUI thread clears it.
+    std::atomic<bool> _lookChanged;
     // The composite that last drew this object (null at the top of the scene). Written on the
     // GUI thread while drawing, read by markChanged() on any thread.
     std::atomic<GfxObject*> _parent;
+    // GUI thread only from here on.
+    unsigned long _preparedFrame;
+    bool _registered;
+    bool _footprintKnown;
+    Footprint _footprint;
 };

@@ -35,6 +35,9 @@ void GfxSlidingObject::translate(float x, float y, float z)
 
 void GfxSlidingObject::stepSlide()
 {
+    if (_steppedFrame == frameNumber())
+        return;
+    _steppedFrame = frameNumber();
     _slide.step();
     // Geometric steps never quite arrive; the last thousandth of a unit is taken at once, so that
     // the slide ends and frames stop.

@@ -22,11 +22,13 @@ public:
     void translate(float x, float y, float z);
 
 protected:
-    // Moves the slide one frame on; drawComponent() calls it after drawing the parts.
+    // Moves the slide one frame on; drawComponent() calls it after drawing the parts. Once per
+    // frame: a frame drawn again whole does not move it twice.
     void stepSlide();
 
 private:
     Interpolator _slide;
     float _baseX;
     float _hiddenOffset;
+    unsigned long _steppedFrame = 0;
 };

@@ -87,16 +87,15 @@ void PadControllerObject::advanceLights()
     }
 }
 
+void PadControllerObject::prepareFrame()
+{
+    // The colour goes into the pad before the frame is drawn, so a hit shows on the very next
+    // frame rather than one frame later. A hit after this asks for the next frame.
+    advanceLights();
+}
+
 void PadControllerObject::drawComponent()
 {
-    // The colour goes into the pad before it is drawn, so a hit shows on the very next frame
-    // rather than one frame later. The pads are drawn right after with these colours: the flag
-    // they raised is cleared under the same lock, and a hit after it raises it again.
-    {
-        MidiGuard guard(MidiLock::mutex());
-        advanceLights();
-        clearChanged();
-    }
     for (GfxObject* component : _components)
         component->drawObject();
 }

@@ -35,7 +35,9 @@ public:
     void advanceLights();
 
 protected:
-    // advanceLights(), then draws without the lock.
+    // advanceLights(), before anything of the frame is drawn.
+    void prepareFrame() override;
+    // Draws without the lock.
     void drawComponent() override;
 
 private:
