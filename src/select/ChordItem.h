@@ -11,8 +11,8 @@
 // One row of a chord column: a box carrying the chord's label, white while selected and glowing
 // green while suggested. select() and idle() run on the GUI thread, suggest() on the pad-event
 // path (the MIDI input thread for controller pads, the GUI thread for keyboard pads). All three
-// write the look under the MIDI lock; drawing copies it into the box under the same lock at the
-// start of the item's frame and then draws without it, as the pad lights do.
+// write the look under the MIDI lock; each frame copies it into the box under the same lock when
+// it is prepared, before anything is drawn, and then draws without it, as the pad lights do.
 class ChordItem : public GfxObject {
 public:
     static constexpr int ITEM_WIDTH = 20;
