@@ -121,7 +121,6 @@ GLWidget::GLWidget(QWidget* parent)
     , _lastPos(0, 0)
     , _frameCount(0)
     , _tickCount(0)
-    , _viewChanged(true)
     , _wholeFrame(true)
     , _partialFrames(0)
 {
@@ -278,17 +277,20 @@ void GLWidget::resizeEvent(QResizeEvent* event)
 void GLWidget::addGfxObject(GfxObject* object)
 {
     _gfxObjects.push_back(object);
-    _viewChanged = true;
+    _wholeFrame = true;
     update();
+}
+
+bool GLWidget::turning() const
+{
+    // The turn moves on only while there is an object to turn.
+    return !_gfxObjects.empty()
+        && (_xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target);
 }
 
 bool GLWidget::needsFrame() const
 {
-    if (_viewChanged)
-        return true;
-    // The turn moves on only while there is an object to turn.
-    if (!_gfxObjects.empty()
-        && (_xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target))
+    if (_wholeFrame || turning())
         return true;
     for (const GfxObject* object : _gfxObjects)
         if (object->changed())
@@ -422,34 +424,16 @@ void GLWidget::paintGL()
 {
     ++_frameCount;
     // A turn under way moves the first object during this frame.
-    const bool turning
-        = _xRotInterp.current != _xRotInterp.target || _yRotInterp.current != _yRotInterp.target;
-    const bool whole
-        = _wholeFrame || _viewChanged || turning || !BackBuffer::keepsLastFrame(_softwareRenderer);
-    _viewChanged = false;
+    const bool whole = _wholeFrame || turning() || !BackBuffer::keepsLastFrame(_softwareRenderer);
     _wholeFrame = false;
     applyProjection();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // Every object takes its news first; then either the whole scene is drawn, or only the
     // changed footprints, the rest of the framebuffer staying as the last frame left it.
-    const GfxObject::Frame frame = GfxObject::beginFrame(whole);
-    if (frame.whole) {
-        drawScene(nullptr);
-    } else {
+    if (GfxObject::drawFrame(
+            whole, [this](const GfxObject::Footprint* rectangle) { drawScene(rectangle); }))
         ++_partialFrames;
-        for (const GfxObject::Footprint& rectangle : frame.damage) {
-            GfxObject::beginPass(rectangle);
-            drawScene(&rectangle);
-        }
-        if (!GfxObject::endFrame()) {
-            // Something changed outside the damage after all: the same frame again, whole.
-            --_partialFrames;
-            GfxObject::redoWhole();
-            drawScene(nullptr);
-        }
-    }
-    GfxObject::endFrame();
     // The turn moves one step per frame, shown by the next.
     if (!_gfxObjects.empty()) {
         settle(_xRotInterp);

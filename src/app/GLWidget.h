@@ -19,7 +19,7 @@ class QWindow;
 // The 3D scene view: draws every scene object once per frame and turns the first one (the
 // pad grid) with the mouse. GUI thread only. It takes no lock itself: scene objects whose state
 // the MIDI input thread writes (the pad grid) copy it under the MIDI lock when the frame is
-// prepared (GfxObject::beginFrame). The repaint timer's tick (animate()) draws a frame only when
+// prepared (GfxObject::drawFrame). The repaint timer's tick (animate()) draws a frame only when
 // an object of the draw list is changed() (see GfxObject) or the widget's own view moved;
 // resize, expose and drags draw too. Where the window keeps the last frame (BackBuffer), a frame
 // in which nothing moved redraws only the footprints of the objects whose look changed.
@@ -86,8 +86,8 @@ public:
     // Frames drawn so far (paintGL runs) and timer ticks seen (animate() calls).
     unsigned long frameCount() const { return _frameCount; }
     unsigned long tickCount() const { return _tickCount; }
-    // Whether the next tick draws: a draw list object changed or animates, an object was added,
-    // or the turn of the first object has not reached its target yet.
+    // Whether the next tick draws: a draw list object changed or animates, the next frame is to
+    // be whole (see redrawWhole()), or the turn of the first object has not reached its target.
     bool needsFrame() const;
     // The next frame draws the whole scene, not only what changed (a benchmark's whole repaint).
     void redrawWhole();
@@ -118,6 +118,8 @@ private:
     class SceneWindow;
 
     void applyProjection();
+    // The turn of the first object has not reached its target yet.
+    bool turning() const;
     // Clears and draws the draw list: everything, or only inside the damage.
     void drawScene(const GfxObject::Footprint* damage);
     static void settle(Interpolator& interpolator);
@@ -137,9 +139,8 @@ private:
     QPoint _lastPos;
     unsigned long _frameCount;
     unsigned long _tickCount;
-    // The view itself changed (object added); cleared by the frame.
-    bool _viewChanged;
-    // The framebuffer holds no frame of this size yet (new or resized).
+    // The next frame draws the whole scene: the framebuffer holds no frame of this size yet (new
+    // or resized), an object was added, or redrawWhole() asked; cleared by the frame.
     bool _wholeFrame;
     // The context's renderer rasterises in software (set by initializeGL()).
     bool _softwareRenderer = false;

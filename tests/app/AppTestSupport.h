@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QWidget>
@@ -24,6 +25,18 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+// Fails the test where the services are required (PALLOMEX_REQUIRE_SERVICES=1), else skips it,
+// when a tool it drives is not installed.
+#define PALLOMEX_REQUIRE_TOOLS(...)                                                                \
+    do {                                                                                           \
+        for (const char* tool_ : { __VA_ARGS__ })                                                  \
+            if (QStandardPaths::findExecutable(QString::fromUtf8(tool_)).isEmpty()) {              \
+                if (apptest::servicesRequired())                                                   \
+                    FAIL() << tool_ << " is missing (scripts/install-deps installs it)";           \
+                GTEST_SKIP() << tool_ << " is missing";                                            \
+            }                                                                                      \
+    } while (false)
 
 namespace apptest {
 
@@ -56,17 +69,51 @@ inline bool showExposed(QWidget& widget)
         [&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, 5000);
 }
 
-// Runs xdotool (key events through XTEST, as a real keyboard makes them), bounded; its output.
-inline QString xdotool(const QStringList& args)
+// Runs a tool, bounded; its output.
+inline QString runTool(const QString& name, const QStringList& args)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
+    tool.start(name, args);
     if (!tool.waitForFinished(10000)) {
         tool.kill();
         tool.waitForFinished(1000);
         return QString();
     }
     return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// Runs xdotool (key events through XTEST, as a real keyboard makes them), bounded; its output.
+inline QString xdotool(const QStringList& args)
+{
+    return runTool(QStringLiteral("xdotool"), args);
+}
+
+// Starts the program as built, in the repository root, its errors on the test's.
+inline bool startProgram(QProcess& program)
+{
+    program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
+    return program.waitForStarted(5000);
+}
+
+// The program's main window, once it is the only window of its process shown; empty when the
+// program ends first or after 30 s.
+inline QString mainWindow(QProcess& program)
+{
+    const QString pid = QString::number(program.processId());
+    QString window;
+    waitUntil(
+        [&] {
+            const QString visible
+                = xdotool({ "search", "--all", "--onlyvisible", "--pid", pid }).trimmed();
+            window = xdotool(
+                { "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Chord Pallomex$" })
+                         .trimmed();
+            return (!window.isEmpty() && visible == window) || program.state() != QProcess::Running;
+        },
+        30000);
+    return window;
 }
 
 // Where the scene point (x, y, z) lands in a view of w x h pixels with no rotation: the camera

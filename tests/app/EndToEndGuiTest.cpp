@@ -156,11 +156,7 @@ const std::vector<Bytes> PAD_0_BY_KEY = { { 0x90, 60, 100 }, { 0x90, 64, 100 }, 
 
 TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
 {
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
-        if (apptest::servicesRequired())
-            FAIL() << "xdotool is missing (scripts/install-deps installs it)";
-        GTEST_SKIP() << "xdotool is missing";
-    }
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
     PALLOMEX_REQUIRE_JACK();
     ASSERT_TRUE(QFileInfo(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex")).isExecutable());
     QTemporaryDir dir;

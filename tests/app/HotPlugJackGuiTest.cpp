@@ -49,11 +49,7 @@ std::size_t startingWith(const std::string& text, const std::string& start)
 TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
 {
     PALLOMEX_REQUIRE_JACK();
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
-        if (apptest::servicesRequired())
-            FAIL() << "xdotool is missing (scripts/install-deps installs it)";
-        GTEST_SKIP() << "xdotool is missing";
-    }
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
     for (bool sources : { true, false })
         for (const std::string& name : JackTestServer::midiPorts(sources))
             ASSERT_TRUE(
@@ -72,22 +68,20 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
             }
         }
     } stop { program };
-    program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(apptest::startProgram(program));
     std::string out;
     auto output = [&] { return out += program.readAllStandardOutput().toStdString(); };
-    const QString pid = QString::number(program.processId());
-    QString window;
-    apptest::waitUntil(
-        [&] {
-            window = apptest::xdotool(
-                { "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Chord Pallomex$" })
-                         .trimmed();
-            return !window.isEmpty() || program.state() != QProcess::Running;
-        },
-        30000);
+    // Both lines printed, each once for every round so far (bounded wait).
+    auto saidBoth = [&](const std::string& first, const std::string& second, int round) {
+        return apptest::waitUntil(
+            [&] {
+                output();
+                const auto times = static_cast<std::size_t>(round);
+                return occurrences(out, first) >= times && occurrences(out, second) >= times;
+            },
+            10000);
+    };
+    const QString window = apptest::mainWindow(program);
     ASSERT_FALSE(window.isEmpty()) << "no window; output: " << output();
     EXPECT_EQ(occurrences(output(), "Could not find MPD. Using port 0 as default."), 1u) << out;
 
@@ -105,14 +99,7 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
             },
             10000))
             << "round " << round << ": not connected; output: " << output();
-        ASSERT_TRUE(apptest::waitUntil(
-            [&] {
-                output();
-                return occurrences(out, using_in) >= static_cast<std::size_t>(round)
-                    && occurrences(out, using_out) >= static_cast<std::size_t>(round);
-            },
-            10000))
-            << "round " << round << ": " << out;
+        ASSERT_TRUE(saidBoth(using_in, using_out, round)) << "round " << round << ": " << out;
         ASSERT_TRUE(synth->warmUp(*controller)) << "nothing passes through the program";
 
         const std::string lost_in = "Lost MPD on port "
@@ -125,14 +112,7 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
         controller->send({ 0x90, 36, 100 });
         controller.reset();
         synth.reset();
-        ASSERT_TRUE(apptest::waitUntil(
-            [&] {
-                output();
-                return occurrences(out, lost_in) >= static_cast<std::size_t>(round)
-                    && occurrences(out, lost_out) >= static_cast<std::size_t>(round);
-            },
-            10000))
-            << "round " << round << ": " << out;
+        ASSERT_TRUE(saidBoth(lost_in, lost_out, round)) << "round " << round << ": " << out;
         ASSERT_EQ(program.state(), QProcess::Running);
     }
     output();

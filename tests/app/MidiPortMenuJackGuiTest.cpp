@@ -80,11 +80,7 @@ bool openMenu(Window& window, MidiPortMenu& menu)
 TEST(MidiMenu, ChoosingASecondSynthesiserMovesTheNotesAndLeavesNothingSoundingOnTheFirst)
 {
     PALLOMEX_REQUIRE_JACK();
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) {
-        if (apptest::servicesRequired())
-            FAIL() << "xdotool is missing (scripts/install-deps installs it)";
-        GTEST_SKIP() << "xdotool is missing";
-    }
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
     resetKeyState();
     JackMidiSource controller("MPD Pads");
     JackMidiSink first("FLUID Synth");

@@ -23,22 +23,10 @@ namespace {
 const char* const STOP_LINE = "MIDI has stopped: the JACK server has gone. Pads play only from "
                               "the computer keyboard, without sound.\n";
 
-QString runTool(const QString& tool, const QStringList& args)
-{
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Red pixels in the window now: lit pads are the only red in the scene.
 int redPixels(const QString& window, const QString& file)
 {
-    runTool("import", { "-window", window, file });
+    apptest::runTool("import", { "-window", window, file });
     const QImage image(file);
     int red = 0;
     for (int y = 0; y < image.height(); y += 2)
@@ -53,12 +41,7 @@ class MidiStop : public testing::TestWithParam<int> { };
 
 TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped)
 {
-    for (const char* tool : { "xdotool", "import", "jackd" })
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            if (apptest::servicesRequired())
-                FAIL() << tool << " is missing (scripts/install-deps installs it)";
-            GTEST_SKIP() << tool << " is missing";
-        }
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "import", "jackd");
     if (JackTestServer::alsaSequencerPresent())
         GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
     ASSERT_TRUE(QFileInfo(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex")).isExecutable());
@@ -86,25 +69,10 @@ TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped
     auto controller = std::make_unique<JackMidiSource>("MPD Pads");
     auto synth = std::make_unique<JackMidiSink>("FLUID Synth");
     QProcess program;
-    program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(apptest::startProgram(program));
     std::string out;
     auto output = [&] { return out += program.readAllStandardOutput().toStdString(); };
-    const QString pid = QString::number(program.processId());
-    QString window;
-    apptest::waitUntil(
-        [&] {
-            const QString visible
-                = runTool("xdotool", { "search", "--all", "--onlyvisible", "--pid", pid })
-                      .trimmed();
-            window = runTool("xdotool",
-                { "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Chord Pallomex$" })
-                         .trimmed();
-            return (!window.isEmpty() && visible == window) || program.state() != QProcess::Running;
-        },
-        30000);
+    const QString window = apptest::mainWindow(program);
     ASSERT_FALSE(window.isEmpty()) << "no window; output: " << output();
     ASSERT_TRUE(apptest::waitUntil(
         [&] { return !JackTestServer::connections(synth->fullName()).empty(); }, 10000))
@@ -119,14 +87,14 @@ TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped
         apptest::waitUntil([&] { return (oneLit = redPixels(window, shot)) > idle + 50; }, 10000))
         << "the controller's pad did not light: " << idle << " red pixels";
     const int pad = oneLit - idle;
-    runTool("xdotool", { "windowfocus", "--sync", window });
-    runTool("xdotool", { "keydown", "c" });
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "keydown", "c" });
     ASSERT_TRUE(
         apptest::waitUntil([&] { return redPixels(window, shot) > oneLit + pad / 2; }, 10000));
     ASSERT_TRUE(server.stop(GetParam()));
     synth.reset();
     controller.reset();
-    runTool("xdotool", { "keyup", "c" });
+    apptest::xdotool({ "keyup", "c" });
 
     ASSERT_TRUE(
         apptest::waitUntil([&] { return output().find(STOP_LINE) != std::string::npos; }, 10000))
@@ -135,17 +103,17 @@ TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped
     // The keyboard pad fades back, and another one lights and fades as before.
     EXPECT_TRUE(
         apptest::waitUntil([&] { return redPixels(window, shot) < oneLit + pad / 2; }, 10000));
-    runTool("xdotool", { "windowfocus", "--sync", window });
-    runTool("xdotool", { "keydown", "v" });
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "keydown", "v" });
     EXPECT_TRUE(
         apptest::waitUntil([&] { return redPixels(window, shot) > oneLit + pad / 2; }, 10000))
         << "a keyboard pad no longer lights the scene";
-    runTool("xdotool", { "keyup", "v" });
+    apptest::xdotool({ "keyup", "v" });
     EXPECT_TRUE(
         apptest::waitUntil([&] { return redPixels(window, shot) < oneLit + pad / 2; }, 10000));
 
-    runTool("xdotool", { "windowfocus", "--sync", window });
-    runTool("xdotool", { "key", "--clearmodifiers", "ctrl+q" });
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+q" });
     ASSERT_TRUE(program.waitForFinished(15000)) << "Ctrl+Q did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

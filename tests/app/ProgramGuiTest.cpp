@@ -29,12 +29,7 @@ QString runTool(const QString& tool, const QStringList& args)
 
 TEST(Program, WindowTitleIconAndQuitShortcutEndWithExitCodeZero)
 {
-    for (const char* tool : { "xdotool", "xprop" })
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            if (apptest::servicesRequired())
-                FAIL() << tool << " is missing (scripts/install-deps installs it)";
-            GTEST_SKIP() << tool << " is missing";
-        }
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "xprop");
     const QString program = QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex");
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 

@@ -57,27 +57,6 @@ QString toolOutput(const QString& tool, const QStringList& args)
     return r.ran && r.exitCode == 0 ? QString::fromUtf8(r.out).trimmed() : QString();
 }
 
-bool toolsPresent(const QStringList& tools, QString& missing)
-{
-    for (const QString& tool : tools)
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            missing = tool;
-            return false;
-        }
-    return true;
-}
-
-#define REQUIRE_TOOLS(...)                                                                         \
-    do {                                                                                           \
-        QString missing;                                                                           \
-        if (!toolsPresent({ __VA_ARGS__ }, missing)) {                                             \
-            if (apptest::servicesRequired())                                                       \
-                FAIL() << missing.toStdString()                                                    \
-                       << " is missing (scripts/install-deps installs it)";                        \
-            GTEST_SKIP() << missing.toStdString() << " is missing";                                \
-        }                                                                                          \
-    } while (0)
-
 QImage grabWindow(const QString& window)
 {
     const ToolResult r = runTool("import", { "-window", window, "png:-" });
@@ -286,7 +265,7 @@ QImage sourceSplash()
 
 TEST(ProgramInstall, runsFromAFolderOutsideTheRepository)
 {
-    REQUIRE_TOOLS("xdotool", "xprop", "import");
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "xprop", "import");
     ASSERT_TRUE(QFileInfo(BUILT_PROGRAM).isExecutable()) << BUILT_PROGRAM.toStdString();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
@@ -298,7 +277,7 @@ TEST(ProgramInstall, runsFromAFolderOutsideTheRepository)
 
 TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
 {
-    REQUIRE_TOOLS("xdotool", "xprop", "import", "desktop-file-validate", "groff");
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "xprop", "import", "desktop-file-validate", "groff");
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     QString log;
@@ -335,7 +314,7 @@ TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
 
 TEST(ProgramInstall, theDataFolderVariableComesFirst)
 {
-    REQUIRE_TOOLS("xdotool", "xprop", "import");
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "xprop", "import");
     QTemporaryDir prefix;
     QTemporaryDir data;
     ASSERT_TRUE(prefix.isValid() && data.isValid());
@@ -401,7 +380,7 @@ const ResourceCase RESOURCE_CASES[] = {
 
 TEST_P(ProgramResource, isReportedAndNeverASignal)
 {
-    REQUIRE_TOOLS("xdotool", "xprop", "import");
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "xprop", "import");
     const ResourceCase& c = GetParam();
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());

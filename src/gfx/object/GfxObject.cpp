@@ -17,7 +17,7 @@ GfxObject::Footprint* growingFootprint = nullptr;
 
 // Frames so far: an object is prepared once per frame.
 unsigned long frames = 1;
-// Inside the scene view's frame, between beginFrame() and endFrame().
+// Inside the scene view's frame (drawFrame()).
 bool inFrame = false;
 // The pass draws only inside `damage`, one rectangle of the frame's damage.
 bool partialPass = false;
@@ -244,56 +244,57 @@ void GfxObject::prepare()
     preparing = outer;
 }
 
-GfxObject::Frame GfxObject::beginFrame(bool whole)
+bool GfxObject::shownInScene() const
+{
+    for (const GfxObject* o = this; o; o = o->_parent.load(std::memory_order_relaxed))
+        if (!o->_visible)
+            return false;
+    return true;
+}
+
+bool GfxObject::drawFrame(bool whole, const DrawPass& draw)
 {
     ++frames;
     inFrame = true;
     overflowed = false;
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // By index: preparing draws nothing, so nothing joins the registry meanwhile.
+    // By index: preparing draws nothing, so nothing joins the registry meanwhile. What is not
+    // shown is prepared when it is drawn again, in a whole frame (showing it is a move).
     for (std::size_t i = 0; i < registry.size(); ++i)
-        registry[i]->prepare();
-    Frame frame;
-    frame.whole = whole || moved;
+        if (registry[i]->shownInScene())
+            registry[i]->prepare();
+    whole = whole || moved;
     moved = false;
-    if (!frame.whole) {
-        for (const GfxObject* o : registry) {
-            if (!o->_lookChanged.load(std::memory_order_acquire))
-                continue;
-            if (!o->_footprintKnown) {
-                frame.whole = true;
-                break;
-            }
-            addDamage(frame.damage, o->_footprint);
+    std::vector<Footprint> rectangles;
+    for (std::size_t i = 0; !whole && i < registry.size(); ++i) {
+        const GfxObject* o = registry[i];
+        if (!o->_lookChanged.load(std::memory_order_acquire))
+            continue;
+        if (o->_footprintKnown)
+            addDamage(rectangles, o->_footprint);
+        else
+            whole = true;
+    }
+    if (!whole) {
+        if (rectangles.size() > MOST_PASSES) {
+            Footprint all;
+            for (const Footprint& rectangle : rectangles)
+                all.unite(rectangle);
+            rectangles.assign(1, all);
         }
+        partialPass = true;
+        for (const Footprint& rectangle : rectangles) {
+            damage = rectangle;
+            draw(&rectangle);
+        }
+        partialPass = false;
+        whole = overflowed;
     }
-    if (frame.damage.size() > MOST_PASSES) {
-        Footprint all;
-        for (const Footprint& rectangle : frame.damage)
-            all.unite(rectangle);
-        frame.damage.assign(1, all);
-    }
-    if (frame.whole)
-        frame.damage.assign(1, wholeViewport());
-    partialPass = false;
-    damage = wholeViewport();
-    return frame;
-}
-
-void GfxObject::beginPass(const Footprint& rectangle)
-{
-    partialPass = true;
-    damage = rectangle;
-}
-
-bool GfxObject::endFrame()
-{
-    const bool held = !overflowed;
+    if (whole)
+        draw(nullptr);
     inFrame = false;
-    partialPass = false;
-    overflowed = false;
-    return held;
+    return !whole;
 }
 
 void GfxObject::markAllMoved()
@@ -304,14 +305,6 @@ void GfxObject::markAllMoved()
 unsigned long GfxObject::frameNumber()
 {
     return frames;
-}
-
-void GfxObject::redoWhole()
-{
-    inFrame = true;
-    partialPass = false;
-    overflowed = false;
-    damage = wholeViewport();
 }
 
 void GfxObject::computeFootprint()

@@ -3,7 +3,7 @@
 #include <QColor>
 
 #include <atomic>
-#include <vector>
+#include <functional>
 
 // Base of everything drawn in the scene: placement, colour, material and visibility.
 // Drawing runs on the GUI thread with the scene's OpenGL context current.
@@ -80,22 +80,15 @@ public:
     const Footprint& footprint() const { return _footprint; }
 
     // The scene view's frame, GUI thread, with the projection, the viewport and an identity
-    // model-view in place. beginFrame() prepares every object drawn before and says what to
-    // draw: whole (something moved or is new, or the caller asks for it), or only `damage`, the
-    // footprints of the changed objects, overlapping ones merged (none when nothing on screen
-    // changed). The caller draws each rectangle of the damage in a pass of its own, announced
-    // with beginPass(): objects that are unchanged and outside it are skipped.
-    struct Frame {
-        bool whole = true;
-        std::vector<Footprint> damage;
-    };
-    static Frame beginFrame(bool whole);
-    static void beginPass(const Footprint& rectangle);
-    // Whether the partial frame drew everything it changed inside the damage. If not, the
-    // caller calls redoWhole() and draws the same frame again, whole: drawing is repeatable,
-    // nothing is prepared twice.
-    static bool endFrame();
-    static void redoWhole();
+    // model-view in place. Prepares every shown object drawn before, then has `draw` clear and
+    // draw the scene: once whole (null) when something moved or is new or `whole` asks for it;
+    // else once for each rectangle of the damage (the footprints of the changed objects,
+    // overlapping ones merged; none when nothing on screen changed), objects that are unchanged
+    // and outside it skipped. A partial frame that drew a change outside its rectangle is drawn
+    // again whole: drawing is repeatable, nothing is prepared twice. True when the frame was
+    // drawn in part only.
+    using DrawPass = std::function<void(const Footprint* rectangle)>;
+    static bool drawFrame(bool whole, const DrawPass& draw);
 
 protected:
     // Geometry in the local frame; may move the current matrix but not push without popping.
@@ -119,6 +112,8 @@ protected:
 private:
     template <typename T> void changeTo(T& member, T value);
     void prepare();
+    // Neither the object nor a composite that last drew it is hidden.
+    bool shownInScene() const;
     void register_();
     void computeFootprint();
 
