@@ -5,7 +5,7 @@
 // shows it in the window). Prints the median and 90th percentile of the process CPU time
 // (every thread, so Mesa's rasterising threads count) and of the wall time, in edit mode (the
 // selector shown) and in play mode (the box plot shown), for the program's own choice of
-// samples, for four samples, and without culling the texts' back faces.
+// samples, for four samples, and without culling back faces.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/pallomex_frame_bench [frames [texts]]
 //
@@ -134,7 +134,7 @@ bool measure(const Setting& setting, const Scene& scene, int frames)
     view.setFormat(format);
     for (GfxObject* object : scene.objects)
         view.addGfxObject(object);
-    GfxFtStringObject::cullBackFaces(setting.cull);
+    GfxObject::cullBackFaces(setting.cull);
     if (setting.play) {
         scene.selector->hide();
         scene.boxPlot->show();

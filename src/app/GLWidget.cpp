@@ -179,8 +179,8 @@ const QString& GLWidget::rendererName()
 }
 
 // By default llvmpipe starts one thread per core, and their hand-offs cost more CPU than they
-// save on a scene this small; with none, the GUI thread (which also plays the keyboard pads)
-// rasterises alone and a frame holds it up longest. See README, "CPU share".
+// save on a scene this small: with none, the GUI thread (which also plays the keyboard pads)
+// rasterises alone, for about a millisecond longer a frame. See README, "CPU share".
 void GLWidget::chooseSoftwareThreads()
 {
     if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
@@ -369,8 +369,9 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GLWidget::initializeGL()
 {
-    _softwareRenderer = isSoftwareRenderer(
-        QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+    const QString renderer
+        = QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    _softwareRenderer = isSoftwareRenderer(renderer);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -388,6 +389,11 @@ void GLWidget::initializeGL()
     glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1.0f);
     glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.001f);
     glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.0f);
+    // Blending an opaque fragment changes nothing unless polygon smoothing gave its edge pixels
+    // a coverage alpha. OpenGL ignores polygon smoothing with multisampling, and llvmpipe does
+    // not smooth polygons (the scene's pixels are the same with it off).
+    const bool multisampling = context() && context()->format().samples() > 0;
+    GfxObject::blendOpaque(!multisampling && !renderer.contains(QLatin1String("llvmpipe")));
 }
 
 void GLWidget::resizeGL(int w, int h)

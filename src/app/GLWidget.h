@@ -49,7 +49,7 @@ public:
     // player has set it. Call before the first OpenGL context opens, when llvmpipe reads it;
     // other drivers ignore the variable.
     static void chooseSoftwareThreads();
-    static const int SOFTWARE_THREADS = 2;
+    static const int SOFTWARE_THREADS = 0;
     // GL_RENDERER of the display's default context, as the probe read it.
     static const QString& rendererName();
     static bool isSoftwareRenderer(const QString& renderer);

@@ -403,10 +403,12 @@ TEST_F(GLWidgetTickTest, PartialFramesShowWhatWholeFramesShow)
     }
 }
 
-// Culling the texts' back faces leaves out only faces that cannot be seen: the program's scene,
-// with chords on the pads and the key label, looks the same with and without it, straight on and
-// turned both ways, from the side and from behind, but for a few dark pixels on the glyphs'
-// outlines where the sampling picks the glyph's side instead of its back.
+// Culling the back faces of the texts and the opaque boxes leaves out only faces that cannot be
+// seen: the program's scene, with chords on the pads and the key label, looks the same with and
+// without it, straight on and turned both ways, from the side and from behind, but on the edges
+// where a solid's visible face meets its hidden one: there a pixel the two faces share at one
+// depth showed the hidden face, drawn after the visible one. A face culled that can be seen
+// would differ inside it.
 TEST_F(GLWidgetTickTest, CullingTheBackFacesChangesNoPixel)
 {
     for (int pad = 0; pad < 16; ++pad) {
@@ -422,24 +424,37 @@ TEST_F(GLWidgetTickTest, CullingTheBackFacesChangesNoPixel)
         _widget.setXRotation(t.x);
         _widget.setYRotation(t.y);
         ticksUntilRest();
-        ASSERT_TRUE(GfxFtStringObject::cullBackFaces());
+        ASSERT_TRUE(GfxObject::cullBackFaces());
         const QImage culled = _widget.grabFramebuffer();
-        GfxFtStringObject::cullBackFaces(false);
+        GfxObject::cullBackFaces(false);
         const QImage drawn = _widget.grabFramebuffer();
-        GfxFtStringObject::cullBackFaces(true);
+        GfxObject::cullBackFaces(true);
+        // On an edge: a neighbour in the culled image differs from the pixel there by a step of
+        // grey, or the pixel is the image's border.
+        const auto onEdge = [&](int x, int y) {
+            const int grey = qGray(culled.pixel(x, y));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (!culled.valid(x + dx, y + dy))
+                        return true;
+                    if (std::abs(qGray(culled.pixel(x + dx, y + dy)) - grey) > 12)
+                        return true;
+                }
+            return false;
+        };
         int lit = 0;
         int differing = 0;
+        int inside = 0;
         for (int y = 0; y < culled.height(); ++y)
             for (int x = 0; x < culled.width(); ++x) {
                 lit += (drawn.pixel(x, y) & 0xffffff) != 0;
-                differing += culled.pixel(x, y) != drawn.pixel(x, y);
                 if (culled.pixel(x, y) != drawn.pixel(x, y)) {
-                    EXPECT_LT(qGray(culled.pixel(x, y)), 100) << x << "," << y;
-                    EXPECT_LT(qGray(drawn.pixel(x, y)), 100) << x << "," << y;
+                    ++differing;
+                    inside += !onEdge(x, y);
                 }
             }
         EXPECT_GT(lit, 10000) << "turn " << t.x << "," << t.y;
-        // A few silhouette pixels of a glyph may show its dark side instead of its dark back.
-        EXPECT_LE(differing, 40) << "turn " << t.x << "," << t.y;
+        EXPECT_EQ(inside, 0) << "turn " << t.x << "," << t.y;
+        EXPECT_LE(differing, lit / 100) << "turn " << t.x << "," << t.y;
     }
 }

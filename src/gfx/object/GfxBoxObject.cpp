@@ -27,6 +27,10 @@ void GfxBoxObject::drawComponent()
     const double w = _width;
     const double h = _height;
     const double d = _depth;
+    // Every face is wound counter-clockwise seen from outside (clockwise when an odd number of
+    // extents is negative, which mirrors the box). A translucent box shows its back faces
+    // through its front: only an opaque one is culled.
+    const bool culling = color().alpha() == 255 && beginCulling(w * h * d < 0);
     glBegin(GL_QUADS);
     glNormal3d(0, 0, 1);
     glVertex3d(0, 0, d);
@@ -42,26 +46,27 @@ void GfxBoxObject::drawComponent()
 
     glNormal3d(-1, 0, 0);
     glVertex3d(0, 0, 0);
-    glVertex3d(0, h, 0);
-    glVertex3d(0, h, d);
     glVertex3d(0, 0, d);
+    glVertex3d(0, h, d);
+    glVertex3d(0, h, 0);
 
     glNormal3d(1, 0, 0);
     glVertex3d(w, 0, 0);
-    glVertex3d(w, 0, d);
-    glVertex3d(w, h, d);
     glVertex3d(w, h, 0);
+    glVertex3d(w, h, d);
+    glVertex3d(w, 0, d);
 
     glNormal3d(0, 1, 0);
     glVertex3d(0, h, 0);
-    glVertex3d(w, h, 0);
-    glVertex3d(w, h, d);
     glVertex3d(0, h, d);
+    glVertex3d(w, h, d);
+    glVertex3d(w, h, 0);
 
     glNormal3d(0, -1, 0);
     glVertex3d(0, 0, 0);
-    glVertex3d(0, 0, d);
-    glVertex3d(w, 0, d);
     glVertex3d(w, 0, 0);
+    glVertex3d(w, 0, d);
+    glVertex3d(0, 0, d);
     glEnd();
+    endCulling(culling);
 }

@@ -5,32 +5,10 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <map>
-#include <memory>
-#include <utility>
 
 namespace {
 
 constexpr unsigned int RESOLUTION = 72;
-
-// GUI thread only.
-bool cullingBackFaces = true;
-
-// One glyph source per font file and face size, without display lists. GUI thread only.
-FTFont& metricsFont(const std::string& file, unsigned int size)
-{
-    static std::map<std::pair<std::string, unsigned int>, std::unique_ptr<FTExtrudeFont>> fonts;
-    std::unique_ptr<FTExtrudeFont>& font = fonts[{ file, size }];
-    if (!font) {
-        font = std::make_unique<FTExtrudeFont>(file.c_str());
-        if (font->Error())
-            return *font;
-        font->UseDisplayList(false);
-        font->CharMap(FT_ENCODING_UNICODE);
-        font->FaceSize(size, RESOLUTION);
-    }
-    return *font;
-}
 
 float wholeUnits(float extent)
 {
@@ -44,7 +22,6 @@ GfxFtStringObject::GfxFtStringObject(std::string& text, const char* fontFile)
     , _font(ResourceLocator::path(fontFile).c_str())
     , _fontSize(10)
     , _depth(1.0f)
-    , _fontFile(ResourceLocator::path(fontFile))
 {
     setUpFont();
 }
@@ -53,7 +30,6 @@ GfxFtStringObject::GfxFtStringObject(const char* fontFile)
     : _font(ResourceLocator::path(fontFile).c_str())
     , _fontSize(10)
     , _depth(1.0f)
-    , _fontFile(ResourceLocator::path(fontFile))
 {
     setUpFont();
 }
@@ -111,8 +87,7 @@ void GfxFtStringObject::setDepth(float depth)
 FTBBox GfxFtStringObject::bounds() const
 {
     if (!_boundsKnown) {
-        FTFont& font = metricsFont(_fontFile, _fontSize);
-        _bounds = font.Error() ? FTBBox() : font.BBox(_text.c_str(), -1, FTPoint(), FTPoint());
+        _bounds = _font.Error() ? FTBBox() : _font.BBox(_text.c_str(), -1, FTPoint(), FTPoint());
         _boundsKnown = true;
     }
     return _bounds;
@@ -147,31 +122,21 @@ float GfxFtStringObject::height()
     return wholeUnits(box.Upper().Yf() - box.Lower().Yf());
 }
 
-void GfxFtStringObject::cullBackFaces(bool on)
-{
-    if (cullingBackFaces != on)
-        markAllMoved();
-    cullingBackFaces = on;
-}
-
-bool GfxFtStringObject::cullBackFaces()
-{
-    return cullingBackFaces;
-}
-
 void GfxFtStringObject::drawComponent()
 {
     glTranslatef(0.0f, 0.0f, _depth);
     if (_font.Error())
         return;
-    // Only around the glyphs: the scene's boxes are not wound alike and show every face.
-    const bool cull = cullingBackFaces && !glIsEnabled(GL_CULL_FACE);
-    if (cull) {
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glEnable(GL_CULL_FACE);
+    const bool culling = beginCulling();
+    // The glyphs' fronts lie in the plane z = 0 facing +z, their backs in z = -depth facing -z:
+    // whichever the eye is behind would be culled whole, and is not sent.
+    int faces = FTGL::RENDER_ALL;
+    if (culling) {
+        if (eyeSide(0.0f) < 0)
+            faces &= ~FTGL::RENDER_FRONT;
+        if (eyeSide(-_depth) > 0)
+            faces &= ~FTGL::RENDER_BACK;
     }
-    _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
-    if (cull)
-        glDisable(GL_CULL_FACE);
+    _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), faces);
+    endCulling(culling);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/object/GfxExtrudeFont.h"
 #include "gfx/object/GfxObject.h"
 
 #include <FTGL/ftgl.h>
@@ -8,9 +9,8 @@
 
 // Extruded text from a TrueType font: the baseline starts at the origin and the glyphs stand
 // from z = 0 to z = depth. Created, changed, measured and drawn on the GUI thread. The font is
-// made once, at construction; its glyphs become display lists of the context they are first
-// drawn in, so measuring goes through a separate font that makes no OpenGL calls (a text may be
-// measured before the scene's context exists).
+// made once, at construction; its glyphs make no OpenGL call until they are drawn, so a text may
+// be measured before the scene's context exists.
 class GfxFtStringObject : public GfxObject {
 public:
     GfxFtStringObject(std::string& text, const char* fontFile);
@@ -29,12 +29,6 @@ public:
     float width();
     float height();
 
-    // The glyphs are closed solids wound counter-clockwise from outside, so their back faces
-    // are never seen: they are culled, which on a software renderer saves about a third of a
-    // text's cost. On by default, for every text; off draws them, for comparison. GUI thread.
-    static void cullBackFaces(bool on);
-    static bool cullBackFaces();
-
 protected:
     void drawComponent() override;
     bool localBounds(float (&lower)[3], float (&upper)[3]) const override;
@@ -44,10 +38,10 @@ private:
     FTBBox bounds() const;
 
     std::string _text;
-    FTExtrudeFont _font;
+    // Mutable: measuring fills its glyph cache.
+    mutable GfxExtrudeFont _font;
     unsigned int _fontSize;
     float _depth;
-    std::string _fontFile;
     // bounds() of the current text and size, measured once per change. GUI thread.
     mutable FTBBox _bounds;
     mutable bool _boundsKnown = false;

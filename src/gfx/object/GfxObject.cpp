@@ -26,6 +26,10 @@ GfxObject::Footprint damage;
 bool overflowed = false;
 // Something moved since the last frame began.
 bool moved = false;
+// cullBackFaces().
+bool cullingBackFaces = true;
+// blendOpaque(): blending costs a software renderer about a third of a frame.
+bool blendingOpaque = true;
 // Every object drawn in a frame of the scene view, in the order first drawn (parents first).
 std::vector<GfxObject*> registry;
 // The frame's projection and viewport, for footprints.
@@ -307,6 +311,76 @@ unsigned long GfxObject::frameNumber()
     return frames;
 }
 
+void GfxObject::cullBackFaces(bool on)
+{
+    if (cullingBackFaces != on)
+        markAllMoved();
+    cullingBackFaces = on;
+}
+
+bool GfxObject::cullBackFaces()
+{
+    return cullingBackFaces;
+}
+
+void GfxObject::blendOpaque(bool on)
+{
+    if (blendingOpaque != on)
+        markAllMoved();
+    blendingOpaque = on;
+}
+
+bool GfxObject::beginCulling(bool mirrored)
+{
+    if (!cullingBackFaces || glIsEnabled(GL_CULL_FACE))
+        return false;
+    glCullFace(GL_BACK);
+    glFrontFace(mirrored ? GL_CW : GL_CCW);
+    glEnable(GL_CULL_FACE);
+    return true;
+}
+
+int GfxObject::eyeSide(float z)
+{
+    double p[16];
+    double m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    // Rows x, y and w of projection times model-view (both column-major): the eye, in the
+    // local frame, is the point that all three send to zero.
+    double r[3][4];
+    const int rows[3] = { 0, 1, 3 };
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += p[k * 4 + rows[i]] * m[c * 4 + k];
+            r[i][c] = sum;
+        }
+    // That point is the generalised cross product of the three rows (signed 3 x 3 minors).
+    const auto minor = [&r](int a, int b, int c) {
+        return r[0][a] * (r[1][b] * r[2][c] - r[1][c] * r[2][b])
+            - r[0][b] * (r[1][a] * r[2][c] - r[1][c] * r[2][a])
+            + r[0][c] * (r[1][a] * r[2][b] - r[1][b] * r[2][a]);
+    };
+    const double ez = -minor(0, 1, 3);
+    const double ew = minor(0, 1, 2);
+    // Homogeneous, so of either sign: the side is (ez / ew - z) scaled by ew squared.
+    const double side = (ez - z * ew) * ew;
+    const double scale = std::fabs(ew) * (std::fabs(ez) + std::fabs(z * ew)) + 1e-300;
+    if (std::fabs(side) < 1e-9 * scale)
+        return 0;
+    return side > 0.0 ? 1 : -1;
+}
+
+void GfxObject::endCulling(bool begun)
+{
+    if (!begun)
+        return;
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
 void GfxObject::computeFootprint()
 {
     _footprint = Footprint();
@@ -422,6 +496,10 @@ void GfxObject::updateMaterial()
     const float e = _emission > 0.0f ? _emission : 0.0f;
     const float emission[4] = { e * r, e * g, e * b, a };
 
+    if (blendingOpaque || a < 1.0f)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
     glColor4f(r, g, b, a);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);

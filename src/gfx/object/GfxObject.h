@@ -90,6 +90,16 @@ public:
     using DrawPass = std::function<void(const Footprint* rectangle)>;
     static bool drawFrame(bool whole, const DrawPass& draw);
 
+    // The closed solids (opaque boxes, glyphs) are wound counter-clockwise seen from outside, so
+    // their back faces are never seen: they are culled, which on a software renderer saves
+    // their pixels and triangles. On by default; off draws them, for comparison. GUI thread.
+    static void cullBackFaces(bool on);
+    static bool cullBackFaces();
+    // Whether an opaque object draws with blending on, which changes its pixels only where the
+    // renderer smooths polygon edges into their alpha (the scene view says); a translucent one
+    // always blends. On until told otherwise. GUI thread.
+    static void blendOpaque(bool on);
+
 protected:
     // Geometry in the local frame; may move the current matrix but not push without popping.
     virtual void drawComponent() = 0;
@@ -108,6 +118,16 @@ protected:
     static void markAllMoved();
     // GUI thread: the number of the frame being drawn (or last drawn).
     static unsigned long frameNumber();
+    // Around drawComponent()'s closed solid: culls back faces when cullBackFaces() and nothing
+    // culls already (mirrored: the solid's front faces wind clockwise); endCulling() takes
+    // what beginCulling() returned and restores the state.
+    static bool beginCulling(bool mirrored = false);
+    static void endCulling(bool begun);
+    // Where the eye of the current projection is, seen from the plane z = `z` of the current
+    // model-view's frame: 1 on the side +z points to, -1 on the other, 0 when the projection
+    // cannot say (parallel, or the eye on the plane). A flat face the eye is behind is culled
+    // whole, so with culling on it need not be sent at all.
+    static int eyeSide(float z);
 
 private:
     template <typename T> void changeTo(T& member, T value);

@@ -2,6 +2,7 @@
 #include "gfx/object/GfxFtStringObject.h"
 
 #include "GlTest.h"
+#include "util/ResourceLocator.h"
 
 #include <QOpenGLContext>
 
@@ -145,26 +146,50 @@ TEST_F(GfxObjectGuiTest, fullEmissionShowsTheExactColourRegardlessOfLight)
     EXPECT_EQ(unlit[1], rgb(51, 0, 0));
 }
 
+// A translucent colour blends over what is behind, also where opaque objects draw without
+// blending; there they look as they do with it (no polygon smoothing on this renderer), lit and
+// turned, texts too.
 TEST_F(GfxObjectGuiTest, translucentColourBlendsOverWhatIsBehind)
 {
-    GfxBoxObject back(40, 40, 1);
-    back.translate(-20, -20, -10);
-    back.color(0, 0, 255, 255);
-    back.emission(1.0f);
-    back.specular(0.0f);
-    GfxBoxObject front(20, 20, 1);
-    front.translate(-10, -10, 0);
-    front.color(255, 0, 0, 128);
-    front.emission(1.0f);
-    front.specular(0.0f);
-    scene().beginFrame();
-    back.drawObject();
-    front.drawObject();
-    const QColor over = scene().pixelAt(0, 0, 1);
-    EXPECT_NEAR(over.red(), 128, 1);
-    EXPECT_EQ(over.green(), 0);
-    EXPECT_NEAR(over.blue(), 127, 1);
-    EXPECT_EQ(scene().pixelAt(15, 15, -9), rgb(0, 0, 255));
+    QImage opaque[2];
+    for (bool blendOpaque : { true, false }) {
+        SCOPED_TRACE(blendOpaque ? "opaque objects blend" : "opaque objects do not blend");
+        GfxObject::blendOpaque(blendOpaque);
+        GfxBoxObject back(40, 40, 1);
+        back.translate(-20, -20, -10);
+        back.color(0, 0, 255, 255);
+        back.emission(1.0f);
+        back.specular(0.0f);
+        GfxBoxObject front(20, 20, 1);
+        front.translate(-10, -10, 0);
+        front.color(255, 0, 0, 128);
+        front.emission(1.0f);
+        front.specular(0.0f);
+        scene().beginFrame();
+        back.drawObject();
+        front.drawObject();
+        const QColor over = scene().pixelAt(0, 0, 1);
+        EXPECT_NEAR(over.red(), 128, 1);
+        EXPECT_EQ(over.green(), 0);
+        EXPECT_NEAR(over.blue(), 127, 1);
+        EXPECT_EQ(scene().pixelAt(15, 15, -9), rgb(0, 0, 255));
+
+        GfxBoxObject box(30, 20, 10);
+        box.translate(-40, -30, 0);
+        box.rotate(30.0f, 20.0f, 0.0f);
+        GfxFtStringObject text("fonts/FreeSans.ttf");
+        text.setText("Mode: Major");
+        text.setFontSize(12);
+        text.translate(0, 10, 0);
+        text.rotate(-25.0f, 15.0f, 0.0f);
+        scene().beginFrame();
+        box.drawObject();
+        text.drawObject();
+        opaque[blendOpaque ? 0 : 1] = scene().image();
+    }
+    GfxObject::blendOpaque(true);
+    EXPECT_GT(countLit(opaque[0]), 2000);
+    EXPECT_TRUE(opaque[0] == opaque[1]);
 }
 
 // The text stands on its baseline at the origin, glyphs from z = 0 to the depth; a text measured
@@ -324,5 +349,108 @@ TEST_F(GfxObjectGuiTest, textOnAFontThatDoesNotOpenDrawsAndMeasuresNothing)
         scene().beginFrame();
         text.drawObject();
         EXPECT_EQ(countLit(scene().image()) > 100, c.draws);
+    }
+}
+
+namespace {
+
+// The same text drawn with FTGL's own extruded glyphs, placed as GfxFtStringObject places its
+// glyphs.
+class FtglText : public GfxObject {
+public:
+    FtglText(const char* text, unsigned int size, float depth)
+        : _text(text)
+        , _font(ResourceLocator::path("fonts/FreeSans.ttf").c_str())
+        , _depth(depth)
+    {
+        _font.CharMap(FT_ENCODING_UNICODE);
+        _font.FaceSize(size, 72);
+        _font.Depth(depth);
+    }
+
+protected:
+    void drawComponent() override
+    {
+        // Culled as the text culls its glyphs' back faces.
+        glTranslatef(0.0f, 0.0f, _depth);
+        glEnable(GL_CULL_FACE);
+        _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), FTGL::RENDER_ALL);
+        glDisable(GL_CULL_FACE);
+    }
+
+private:
+    std::string _text;
+    FTExtrudeFont _font;
+    float _depth;
+};
+
+// Pixels lit in one image and black in the other, and the mean difference of grey where both
+// are lit.
+struct Difference {
+    int onlyOne = 0;
+    int both = 0;
+    double meanGrey = 0;
+};
+
+Difference difference(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const int ga = qGray(a.pixel(x, y)), gb = qGray(b.pixel(x, y));
+            if ((ga > 0) != (gb > 0))
+                ++d.onlyOne;
+            else if (ga > 0) {
+                ++d.both;
+                d.meanGrey += std::abs(ga - gb);
+            }
+        }
+    d.meanGrey /= std::max(1, d.both);
+    return d;
+}
+
+} // namespace
+
+// The text's own glyphs cover what FTGL's glyphs cover, to a few edge pixels, face on, tilted
+// back so that the walls show, and from behind; face on, the light falls on their faces alike.
+// (Tilted, FTGL's walls stay as dark with the light above as below them, the text's own take the
+// light as the faces of a solid do: that is left out here.)
+TEST_F(GfxObjectGuiTest, textLooksAsFtglsOwnExtrudedText)
+{
+    struct Case {
+        const char* name;
+        float turn; // about y
+        float tilt; // about x
+        float emission;
+        double greyWithin; // mean difference where both are lit; < 0: not compared
+    };
+    // Face on and lit, the walls of the glyphs left of the eye show an edge of a pixel or so.
+    for (Case c :
+        { Case { "face on", 0.0f, 0.0f, 1.0f, 1.0 }, Case { "face on, lit", 0.0f, 0.0f, 0.0f, 8.0 },
+            Case { "tilted, lit", 0.0f, 55.0f, 0.0f, -1.0 },
+            Case { "from behind", 180.0f, 0.0f, 1.0f, 1.0 } }) {
+        SCOPED_TRACE(c.name);
+        std::string words("Key: C Mode: Major");
+        GfxFtStringObject ours(words, "fonts/FreeSans.ttf");
+        ours.setFontSize(12);
+        ours.setDepth(3.0f);
+        FtglText theirs(words.c_str(), 12, 3.0f);
+        QImage images[2];
+        GfxObject* objects[] = { &ours, &theirs };
+        for (int i = 0; i < 2; ++i) {
+            objects[i]->translate(c.turn == 0.0f ? -60.0f : 60.0f, -5, 0);
+            objects[i]->rotate(c.turn, c.tilt, 0.0f);
+            objects[i]->emission(c.emission);
+            scene().beginFrame();
+            objects[i]->drawObject();
+            images[i] = scene().image();
+        }
+        const int lit = countLit(images[1]);
+        ASSERT_GT(lit, 2000);
+        const Difference d = difference(images[0], images[1]);
+        EXPECT_LT(d.onlyOne, lit / 50) << "of " << lit << " lit";
+        if (c.greyWithin >= 0) {
+            EXPECT_LT(d.meanGrey, c.greyWithin);
+        }
     }
 }
