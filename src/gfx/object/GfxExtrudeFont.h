@@ -9,7 +9,7 @@
 class GfxExtrudeFont : public FTExtrudeFont {
 public:
     // How far, in scene units (one unit per point of face size), a glyph's outline may stray
-    // from the true curve: a tenth of a pixel in a window of 800 x 600, half a pixel at
+    // from the true curve: a seventh of a pixel in a window of 800 x 600, half a pixel at
     // 3840 x 2160.
     static constexpr float TOLERANCE = 0.04f;
 
