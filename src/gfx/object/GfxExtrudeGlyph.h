@@ -22,6 +22,9 @@ public:
     };
 
     GfxExtrudeGlyph(FT_GlyphSlot slot, float depth, float tolerance);
+    // FTGL's glyph owns its implementation by a plain pointer: a copy would free it twice.
+    GfxExtrudeGlyph(const GfxExtrudeGlyph&) = delete;
+    GfxExtrudeGlyph& operator=(const GfxExtrudeGlyph&) = delete;
 
     // Draws the faces renderMode names (FTGL::RENDER_FRONT, _BACK, _SIDE) with the pen's
     // offset, in the current colour and material, and returns the advance.
