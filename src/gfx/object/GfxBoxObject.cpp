@@ -30,7 +30,7 @@ void GfxBoxObject::drawComponent()
     // Every face is wound counter-clockwise seen from outside (clockwise when an odd number of
     // extents is negative, which mirrors the box). A translucent box shows its back faces
     // through its front: only an opaque one is culled.
-    const bool culling = color().alpha() == 255 && beginCulling(w * h * d < 0);
+    const bool culling = opaque() && beginCulling(w * h * d < 0);
     glBegin(GL_QUADS);
     glNormal3d(0, 0, 1);
     glVertex3d(0, 0, d);

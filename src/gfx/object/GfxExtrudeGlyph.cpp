@@ -249,6 +249,9 @@ void GfxExtrudeGlyph::build(const FT_Outline& outline, float depth, float tolera
         = FT_Outline_Get_Orientation(const_cast<FT_Outline*>(&outline)) == FT_ORIENTATION_POSTSCRIPT
         ? -1.0f
         : 1.0f;
+    // (p0, q0, q1) below turns counter-clockwise seen from the left of p -> q, for a positive
+    // depth; flipped where the outside lies the other way.
+    const bool outsideLeft = out * depth > 0.0f;
     for (const Contour& c : flat.contours) {
         const std::size_t n = c.size();
         std::vector<Point> normals(n); // of edge i, from point i to point i + 1
@@ -273,11 +276,8 @@ void GfxExtrudeGlyph::build(const FT_Outline& outline, float depth, float tolera
             const Vertex p1 { p.x, p.y, -depth, np.x, np.y, 0.0f };
             const Vertex q0 { q.x, q.y, 0.0f, nq.x, nq.y, 0.0f };
             const Vertex q1 { q.x, q.y, -depth, nq.x, nq.y, 0.0f };
-            // (p0, q0, q1) turns counter-clockwise seen from the left of p -> q, for a positive
-            // depth; flip where the outside lies the other way.
-            const bool left = out * depth > 0.0f;
-            for (const Vertex& v : left ? std::array { p0, q0, q1, p0, q1, p1 }
-                                        : std::array { p0, q1, q0, p0, p1, q1 })
+            for (const Vertex& v : outsideLeft ? std::array { p0, q0, q1, p0, q1, p1 }
+                                               : std::array { p0, q1, q0, p0, p1, q1 })
                 _vertices.push_back(v);
         }
     }

@@ -132,10 +132,12 @@ void GfxFtStringObject::drawComponent()
     // whichever the eye is behind would be culled whole, and is not sent.
     int faces = FTGL::RENDER_ALL;
     if (culling) {
-        if (eyeSide(0.0f) < 0)
-            faces &= ~FTGL::RENDER_FRONT;
-        if (eyeSide(-_depth) > 0)
-            faces &= ~FTGL::RENDER_BACK;
+        if (const std::optional<double> eye = eyeZ()) {
+            if (*eye < 0.0)
+                faces &= ~FTGL::RENDER_FRONT;
+            if (*eye > -_depth)
+                faces &= ~FTGL::RENDER_BACK;
+        }
     }
     _font.Render(_text.c_str(), -1, FTPoint(), FTPoint(), faces);
     endCulling(culling);

@@ -340,7 +340,7 @@ bool GfxObject::beginCulling(bool mirrored)
     return true;
 }
 
-int GfxObject::eyeSide(float z)
+std::optional<double> GfxObject::eyeZ()
 {
     double p[16];
     double m[16];
@@ -365,12 +365,10 @@ int GfxObject::eyeSide(float z)
     };
     const double ez = -minor(0, 1, 3);
     const double ew = minor(0, 1, 2);
-    // Homogeneous, so of either sign: the side is (ez / ew - z) scaled by ew squared.
-    const double side = (ez - z * ew) * ew;
-    const double scale = std::fabs(ew) * (std::fabs(ez) + std::fabs(z * ew)) + 1e-300;
-    if (std::fabs(side) < 1e-9 * scale)
-        return 0;
-    return side > 0.0 ? 1 : -1;
+    // A parallel projection's eye lies at infinity.
+    if (std::fabs(ew) <= 1e-12 * std::fabs(ez))
+        return std::nullopt;
+    return ez / ew;
 }
 
 void GfxObject::endCulling(bool begun)
@@ -496,7 +494,7 @@ void GfxObject::updateMaterial()
     const float e = _emission > 0.0f ? _emission : 0.0f;
     const float emission[4] = { e * r, e * g, e * b, a };
 
-    if (blendingOpaque || a < 1.0f)
+    if (blendingOpaque || !opaque())
         glEnable(GL_BLEND);
     else
         glDisable(GL_BLEND);

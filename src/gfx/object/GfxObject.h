@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // Base of everything drawn in the scene: placement, colour, material and visibility.
 // Drawing runs on the GUI thread with the scene's OpenGL context current.
@@ -47,6 +48,8 @@ public:
     const Triple& position() const { return _position; }
     const Triple& rotation() const { return _rotation; }
     const QColor& color() const { return _color; }
+    // Alpha 255: nothing behind shows through.
+    bool opaque() const { return _color.alpha() == 255; }
     float emission() const { return _emission; }
     float shininess() const { return _shininess; }
     float specular() const { return _specular; }
@@ -123,11 +126,10 @@ protected:
     // what beginCulling() returned and restores the state.
     static bool beginCulling(bool mirrored = false);
     static void endCulling(bool begun);
-    // Where the eye of the current projection is, seen from the plane z = `z` of the current
-    // model-view's frame: 1 on the side +z points to, -1 on the other, 0 when the projection
-    // cannot say (parallel, or the eye on the plane). A flat face the eye is behind is culled
-    // whole, so with culling on it need not be sent at all.
-    static int eyeSide(float z);
+    // The z of the current projection's eye in the current model-view's frame; none for a
+    // parallel projection. A flat face the eye is behind is culled whole, so with culling on
+    // it need not be sent at all.
+    static std::optional<double> eyeZ();
 
 private:
     template <typename T> void changeTo(T& member, T value);
