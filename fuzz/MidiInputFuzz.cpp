@@ -7,8 +7,8 @@
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 
 #include <array>
 #include <cstdint>
@@ -108,7 +108,7 @@ struct World {
         engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
         controller.remapper().addPadEventListener(&log);
         KeyState::INSTANCE()->addListener(&controller);
-        audition = controller.remapper().noteTracker().addSource();
+        audition = controller.remapper().addSource();
     }
 
     // Everything sent since the last call goes to the synthesiser.
@@ -125,6 +125,7 @@ struct World {
         const Bytes in = bytes;
         const unsigned int events = log.events;
         engine.handleCallback(0.0, &bytes);
+        controller.drainEvents();
         const bool padStatus = !in.empty() && (in[0] == 0x90 || in[0] == 0x80);
         const bool padNote = padStatus && in.size() >= 2 && in[1] >= 36 && in[1] <= 51;
         if (in.empty() || (padStatus && !padNote) || in[0] == 0xD0) {
@@ -163,7 +164,6 @@ struct World {
     void step(Input& input)
     {
         MidiRemapper& remapper = controller.remapper();
-        NoteTracker& tracker = remapper.noteTracker();
         const unsigned int op = input.next();
         switch (op % 12) {
         case 0:
@@ -195,10 +195,9 @@ struct World {
             break;
         }
         case 6: {
-            // A keyboard pad, as the window sends it.
+            // A keyboard pad, as the window hands it to the MIDI side.
             const unsigned int pad = input.next();
-            MidiEvent event((pad & 0x10) ? 0x80 : 0x90, 0, 100, 0.0);
-            remapper.sendPadMidi(pad % 16, event);
+            remapper.pushPad(pad % 16, !(pad & 0x10), 100);
             hearSent();
             break;
         }
@@ -229,14 +228,14 @@ struct World {
             // The chord audition: one more source of the note account.
             const unsigned int how = input.next();
             if (how & 1) {
-                tracker.release(audition);
+                remapper.releaseSource(audition);
             } else {
                 Chord c = chord(input);
                 std::vector<int> notes;
                 for (int degree : c.scaleValues())
                     notes.push_back(KeyState::INSTANCE()->scaleToNote(
                         static_cast<unsigned int>(degree), static_cast<unsigned int>(c.octave())));
-                tracker.sound(audition, 0, 1 + (how >> 1) % 127, notes);
+                remapper.soundSource(audition, 0, 1 + (how >> 1) % 127, notes);
             }
             hearSent();
             break;
@@ -250,7 +249,7 @@ struct World {
     {
         for (unsigned int pad = 0; pad < 16; ++pad)
             receive({ 0x80, static_cast<unsigned char>(36 + pad), 0 });
-        controller.remapper().noteTracker().release(audition);
+        controller.remapper().releaseSource(audition);
         hearSent();
         check(controller.remapper().noteTracker().silent(), "the note account holds notes");
         check(synth.silent(), "a note still sounds after every pad was released");

@@ -1,7 +1,7 @@
 // Feeds the pad set reader arbitrary bytes. Whatever it accepts must respect the pad model's
 // limits, give every pad notes that fit the note arithmetic in every key and mode, and survive
 // a write and a second read unchanged.
-#include "app/PadSetFile.h"
+#include "app/file/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/midi/MidiRemapper.h"

@@ -13,16 +13,16 @@
 #include "app/GLWidget.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "midi/MidiEvent.h"
 #include "music/Chord.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     PadController padController(engine);
     Scene scene;
     scene.objects.push_back(&padController.padControllerObject());
-    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    ChordSelector chordSelector(engine, padController.remapper());
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     scene.objects.push_back(&chordSelector);
     scene.selector = &chordSelector;
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
     scene.objects.push_back(&keyLabel);
     keyLabel.updateText();
     PadStatistics statistics;
-    padController.remapper().addPadEventListener(&statistics);
+    padController.remapper().countInto(&statistics);
     PadStatBoxPlot boxPlot(statistics);
     boxPlot.translate(-95.0f, -40.0f, 0.0f);
     scene.objects.push_back(&boxPlot);
@@ -265,8 +265,7 @@ int main(int argc, char** argv)
         padController.addChord(chord);
     }
     const auto send = [&](unsigned int pad, int status) {
-        MidiEvent event(status, 0, 100, 0.0);
-        padController.remapper().sendPadMidi(pad, event);
+        padController.remapper().pushPad(pad, status == 0x90, 100);
     };
     // Transitions for the box plot, counted in play mode; then held pads pulse on every frame
     // and one more fades.

@@ -1,23 +1,25 @@
 // Latency of one pad hit: from the entry of the MIDI input callback to the moment the last of the
 // chord's four notes is handed to the output. In-process: the engine runs without a MIDI system
 // and its send hook stands for the output port, stamping steady_clock at hand-off.
-// Run 4 is the longest stall: the GUI side does its worst without a pause (the largest pad set
-// loaded again and again, clear all, key and mode changes, frame copies of the lights) while
-// busy threads keep every core loaded; the hitting thread asks for SCHED_FIFO, as the MIDI thread
-// does in the program.
+// Runs 1 to 4: the hitting thread is the MIDI thread (as JACK's cycle is): each hit is one cycle,
+// which first takes what the GUI handed over (a pad table, commands) and then plays the hit. A GUI
+// thread beside it drains the pad events to the grid, the suggestor and the box plot and draws
+// frames' worth of looks, as the program's does; run 3 adds chord, key, statistics and selector
+// changes every 2 ms, run 4 the largest pad set loaded again and again without a pause, with busy
+// threads keeping every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's
+// input thread, queueing each message and waking the program's own MIDI thread.
 //
 //   build/bench/pallomex_latency [hits]
 #include "AllocationCount.h"
-#include "app/PadSetFile.h"
+#include "app/file/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
@@ -38,10 +42,31 @@ using Clock = std::chrono::steady_clock;
 const int CHORD_SIZE = 4;
 const int WORST_SECONDS = 10;
 
-// What the output saw of the current hit. Written under the MIDI lock by the send hook.
+long nanos(Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// What the output saw of the current hit: written by the send hook on the MIDI thread, read by
+// the hitting thread (the same thread, but for run 5).
 struct Output {
-    int handed = 0;
-    Clock::time_point last;
+    std::atomic<int> handed { 0 };
+    std::atomic<long> last { 0 };
+};
+
+// The first of the engine's listeners: when a cycle reaches the input, every place where the
+// hit could wait on what the GUI handed over (the pad table, the commands) is behind it.
+class Arrival : public MidiEngineListener {
+public:
+    void handleMidiMessage(MidiEvent&) override { at.store(nanos(Clock::now())); }
+    std::atomic<long> at { 0 };
+};
+
+// The last of the engine's listeners: the hit has been played when it is reached.
+class Handled : public MidiEngineListener {
+public:
+    void handleMidiMessage(MidiEvent&) override { count.fetch_add(1); }
+    std::atomic<long> count { 0 };
 };
 
 struct Figures {
@@ -82,32 +107,56 @@ Chord seventh(unsigned int root)
     return chord;
 }
 
+// A GUI thread of the bench's: runs its loop until stopped.
+class GuiThread {
+public:
+    explicit GuiThread(std::function<void(std::atomic<bool>&)> loop)
+        : _thread([this, loop] { loop(_stop); })
+    {
+    }
+    ~GuiThread()
+    {
+        _stop = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop { false };
+    std::thread _thread;
+};
+
 class Bench {
 public:
     Bench()
         : _remapper(_engine)
-        , _selector(_engine, _remapper.noteTracker())
+        , _selector(_engine, _remapper)
         , _boxPlot(_statistics)
         , _suggestor(_remapper, _grid, _selector, _statistics)
     {
         // Hits are counted only in play mode.
         KeyState::INSTANCE()->playMode(true);
         _engine.sendHook([this](const MidiEvent&) {
-            ++_output.handed;
-            _output.last = Clock::now();
+            _output.last.store(nanos(Clock::now()));
+            _output.handed.fetch_add(1);
         });
         _remapper.initialize();
+        _engine.addListener(&_arrival);
         _engine.addListener(&_remapper);
+        _engine.addListener(&_handled);
         for (unsigned int id = 0; id < 16; ++id) {
             Chord chord = seventh(id % 7 + 1);
             _remapper.setPadChord(id, chord);
         }
+        // From here on the hitting thread runs the MIDI side.
+        _engine.externalThread(true);
     }
 
+    // The grid and the suggestor hear the drained pad events; the MIDI side counts into the
+    // statistics, whose box plot recomputes when they are drained.
     void addListeners()
     {
         _remapper.addPadEventListener(&_grid);
-        _remapper.addPadEventListener(&_statistics);
+        _remapper.countInto(&_statistics);
         _remapper.addPadEventListener(&_suggestor);
     }
 
@@ -116,50 +165,46 @@ public:
     {
         std::vector<long> samples;
         samples.reserve(hits);
+        MidiEvent event(0x90, 60, 100, 0);
         for (int i = 0; i < hits; ++i) {
             const Clock::time_point start = Clock::now();
             for (int note : { 60, 64, 67, 71 }) {
-                MidiEvent event(0x90, note, 100, 0);
+                event.message()[1] = static_cast<unsigned char>(note);
                 _engine.sendMidiMessage(event);
             }
-            samples.push_back(elapsed(start));
+            complete();
+            samples.push_back(_output.last.load() - nanos(start));
             pause();
         }
         return samples;
     }
 
-    // Pads 0 to pads - 1 in turn; with a rest, the thread sleeps between hits as the MIDI thread
-    // does between messages (a real-time thread that never sleeps would be throttled).
-    // A run ends early at the deadline, if any. With waits, each hit first takes the MIDI lock
-    // as the callback would, and the time it waited for it is noted: the stall the GUI side causes,
-    // apart from the scheduler's.
+    // Pads 0 to pads - 1 in turn, each hit one cycle of the MIDI side on this thread; with a
+    // rest, the thread sleeps between hits as the MIDI thread does between messages (a real-time
+    // thread that never sleeps would be throttled). A run ends early at the deadline, if any.
+    // With waits: how long each hit's cycle took before it reached the input.
     std::vector<long> padHits(int hits, int pads = 16, bool rest = false,
         Clock::time_point deadline = Clock::time_point::max(), std::vector<long>* waits = nullptr)
     {
         std::vector<long> samples;
         samples.reserve(hits);
+        std::vector<unsigned char> hit { 0x90, 36, 100 };
+        std::vector<unsigned char> release { 0x80, 36, 64 };
         for (int i = 0; i < hits && Clock::now() < deadline; ++i) {
             const unsigned char note = static_cast<unsigned char>(36 + i % pads);
-            std::vector<unsigned char> hit { 0x90, note, 100 };
-            std::vector<unsigned char> release { 0x80, note, 64 };
-            {
-                MidiGuard guard(MidiLock::mutex());
-                _output.handed = 0;
-            }
+            hit[1] = release[1] = note;
+            _output.handed = 0;
             const Clock::time_point start = Clock::now();
-            if (waits != nullptr) {
-                MidiGuard guard(MidiLock::mutex());
-                waits->push_back(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)
-                        .count());
-                MidiEngine::callback(0.0, &hit, &_engine);
-            } else {
-                allocation::counting = true;
-                MidiEngine::callback(0.0, &hit, &_engine);
-                allocation::counting = false;
+            allocation::counting = true;
+            MidiEngine::callback(0.0, &hit, &_engine);
+            allocation::counting = false;
+            // A pad the GUI emptied meanwhile plays nothing: no sample.
+            if (complete()) {
+                samples.push_back(_output.last.load() - nanos(start));
+                if (waits != nullptr)
+                    waits->push_back(_arrival.at.load() - nanos(start));
             }
-            samples.push_back(elapsed(start));
-            allocation::counting = waits == nullptr;
+            allocation::counting = true;
             MidiEngine::callback(0.0, &release, &_engine);
             allocation::counting = false;
             if (rest) {
@@ -172,8 +217,45 @@ public:
         return samples;
     }
 
+    // Run 5: the feeder queues each message for the engine's own MIDI thread as RtMidi's input
+    // thread does, and waits for the chord before the next.
+    std::vector<long> queuedHits(int hits, Clock::time_point deadline)
+    {
+        std::vector<long> samples;
+        samples.reserve(hits);
+        unsigned char hit[3] = { 0x90, 36, 100 };
+        unsigned char release[3] = { 0x80, 36, 64 };
+        for (int i = 0; i < hits && Clock::now() < deadline; ++i) {
+            hit[1] = release[1] = static_cast<unsigned char>(36 + i % 4);
+            _output.handed = 0;
+            const Clock::time_point start = Clock::now();
+            _engine.queueInput(0.0, hit, 3);
+            if (!waitHandled())
+                break;
+            if (complete())
+                samples.push_back(_output.last.load() - nanos(start));
+            _engine.queueInput(0.0, release, 3);
+            if (!waitHandled())
+                break;
+            _output.handed = 0;
+            const timespec nap { 0, 50000 };
+            nanosleep(&nap, nullptr);
+        }
+        return samples;
+    }
+
+    // The program's GUI thread at rest: what the MIDI side played is drained to the listeners
+    // and a frame's worth of looks taken, every 2 ms.
+    void drainLoop(std::atomic<bool>& stop)
+    {
+        while (!stop) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
     // The GUI side at its worst, without a pause: pad set loads, clear all, key and mode changes
-    // and frame copies of the display state, through the operations the program uses.
+    // and frames, through the operations the program uses.
     void worstGuiLoop(std::atomic<bool>& stop, std::atomic<long>& rounds)
     {
         const std::vector<PadSetFile::Record> records = largestPadSet();
@@ -202,16 +284,16 @@ public:
                 }
                 break;
             default:
-                frameCopy();
+                frame();
                 break;
             }
             ++rounds;
         }
+        frame();
     }
 
     // GUI-side work at twenty-five times the frame rate: chord and key changes, statistics
-    // resets, suggestion-mode switches, selector browsing and a frame's copies of display state,
-    // each a short critical section.
+    // resets, suggestion-mode switches, selector browsing and frames.
     void guiLoop(std::atomic<bool>& stop)
     {
         KeyState* keyState = KeyState::INSTANCE();
@@ -223,46 +305,70 @@ public:
                 keyState->key(static_cast<int>(tick % 12));
                 _remapper.updatePadChords();
             } else if (tick % 30 == 2) {
-                _statistics.reset();
+                _remapper.resetCounts();
             } else if (tick % 30 == 5) {
                 _suggestor.useStats(!_suggestor.isUsingStats());
             } else if (tick % 30 == 8) {
                 _selector.next();
-            } else {
-                frameCopy();
             }
+            frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
 
-    // What a frame takes of the display state: the pad lights and the box plot's look, each in
-    // one short copy under the MIDI lock.
-    void frameCopy()
+    // What a frame does with the display state: the pad events drained, the pad lights and the
+    // box plot's look taken, one column's item looks read.
+    void frame()
     {
+        _remapper.drainEvents();
         _grid.advanceLights();
         _boxPlot.takeData();
-        // The looks of one column's items, as the selector's frame copies them.
         ChordColumn& column = *_selector.getColumn(_frames++ % _selector.columnCount());
         for (unsigned int row = 0; row < 8; ++row)
             _frameSum += column.item(row).look().emission;
     }
 
-    int handed()
+    // Run 5 needs the engine's own MIDI thread instead of the hitting thread.
+    bool startMidiThread()
     {
-        MidiGuard guard(MidiLock::mutex());
-        return _output.handed;
+        _seen = _handled.count.load();
+        _engine.externalThread(false);
+        return _engine.startInputThread();
+    }
+    void stopMidiThread()
+    {
+        // Says so when the MIDI thread ran without real-time priority.
+        _engine.reportStatus();
+        _engine.closeInput();
     }
 
+    std::size_t droppedEvents() const { return _remapper.droppedEvents(); }
+
 private:
-    long elapsed(Clock::time_point start)
+    // The whole chord went out (an emptied pad sends nothing).
+    bool complete()
     {
-        MidiGuard guard(MidiLock::mutex());
-        if (_output.handed != CHORD_SIZE && _output.handed != 0)
-            std::fprintf(stderr, "a hit handed %d notes, not %d\n", _output.handed, CHORD_SIZE);
-        _output.handed = 0;
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(_output.last - start).count();
+        const int handed = _output.handed.exchange(0);
+        if (handed != CHORD_SIZE && handed != 0)
+            std::fprintf(stderr, "a hit handed %d notes, not %d\n", handed, CHORD_SIZE);
+        return handed == CHORD_SIZE;
+    }
+    // Run 5: the MIDI thread has handled one more message. The feeder does not spin for it (a
+    // spinning real-time thread would take the MIDI thread's core from it): it naps, as RtMidi's
+    // input thread waits in poll().
+    bool waitHandled()
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+        while (_handled.count.load() <= _seen) {
+            if (Clock::now() > until)
+                return false;
+            const timespec nap { 0, 10000 };
+            nanosleep(&nap, nullptr);
+        }
+        _seen = _handled.count.load();
+        return true;
     }
     // Pads are not hit back to back: leave the other thread room between hits.
     static void pause()
@@ -272,6 +378,8 @@ private:
     }
 
     MidiEngine _engine;
+    Arrival _arrival;
+    Handled _handled;
     MidiRemapper _remapper;
     PadControllerObject _grid;
     ChordSelector _selector;
@@ -281,6 +389,7 @@ private:
     Output _output;
     float _frameSum = 0;
     unsigned int _frames = 0;
+    long _seen = 0;
 };
 
 void row(const char* name, Figures f)
@@ -303,41 +412,78 @@ void normalPriority()
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
 }
 
+// One busy thread per core while alive.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        const unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned int i = 0; i < cores; ++i)
+            _threads.emplace_back([this] {
+                volatile unsigned long spin = 0;
+                while (!_stop.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+    }
+    ~BusyCores()
+    {
+        _stop = true;
+        for (std::thread& t : _threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> _stop { false };
+    std::vector<std::thread> _threads;
+};
+
 // Run 4: hits on pads 0 to 3, the largest pad set loaded. Worst: meanwhile the GUI side does its
-// worst and every core is kept busy; otherwise nothing else runs (its idle reference).
+// worst and every core is kept busy; otherwise only the GUI's frames run (its idle reference).
 std::vector<long> run4(
     Bench& bench, int hits, bool worst, bool& fifo, long& guiRounds, std::vector<long>& waits)
 {
-    std::atomic<bool> stop { false };
     std::atomic<long> rounds { 0 };
-    std::vector<std::thread> busy;
-    const unsigned int cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned int i = 0; worst && i < cores; ++i)
-        busy.emplace_back([&stop] {
-            volatile unsigned long spin = 0;
-            while (!stop.load(std::memory_order_relaxed))
-                spin = spin + 1;
-        });
-    std::atomic<bool> guiStop { false };
-    std::thread gui;
-    if (worst)
-        gui = std::thread([&] { bench.worstGuiLoop(guiStop, rounds); });
-    else
+    std::vector<long> samples;
+    if (!worst)
         bench.loadLargestPadSet();
-    fifo = realTime();
-    // Bounded: a design that stalls for long would otherwise keep every core busy for minutes.
-    bench.padHits(hits / 10, 4, true, Clock::now() + std::chrono::seconds(2));
-    waits.reserve(hits);
-    std::vector<long> samples
-        = bench.padHits(hits, 4, true, Clock::now() + std::chrono::seconds(WORST_SECONDS), &waits);
-    normalPriority();
-    guiStop = true;
-    if (gui.joinable())
-        gui.join();
-    stop = true;
-    for (std::thread& t : busy)
-        t.join();
+    {
+        std::optional<BusyCores> busy;
+        if (worst)
+            busy.emplace();
+        GuiThread gui([&](std::atomic<bool>& stop) {
+            if (worst)
+                bench.worstGuiLoop(stop, rounds);
+            else
+                bench.drainLoop(stop);
+        });
+        fifo = realTime();
+        // Bounded: a design that stalls for long would otherwise keep every core busy for minutes.
+        bench.padHits(hits / 10, 4, true, Clock::now() + std::chrono::seconds(2));
+        waits.reserve(hits);
+        samples = bench.padHits(
+            hits, 4, true, Clock::now() + std::chrono::seconds(WORST_SECONDS), &waits);
+        normalPriority();
+    }
     guiRounds = rounds;
+    return samples;
+}
+
+// Run 5: the ALSA path with the GUI at its worst and every core busy.
+std::vector<long> run5(Bench& bench, int hits, bool& fifo)
+{
+    std::atomic<long> rounds { 0 };
+    std::vector<long> samples;
+    if (!bench.startMidiThread())
+        return samples;
+    {
+        BusyCores busy;
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.worstGuiLoop(stop, rounds); });
+        fifo = realTime();
+        bench.queuedHits(hits / 10, Clock::now() + std::chrono::seconds(2));
+        samples = bench.queuedHits(hits, Clock::now() + std::chrono::seconds(WORST_SECONDS));
+        normalPriority();
+    }
+    bench.stopMidiThread();
     return samples;
 }
 
@@ -352,33 +498,44 @@ int main(int argc, char** argv)
 
     bench.floor(hits / 10);
     std::vector<long> floorSamples = bench.floor(hits);
-    bench.padHits(hits / 10);
-    allocation::count = 0;
-    std::vector<long> alone = bench.padHits(hits);
-    const long aloneAllocations = allocation::count.exchange(0);
+    std::vector<long> alone, listened, contended;
+    long aloneAllocations = 0, listenedAllocations = 0;
+    {
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        bench.padHits(hits / 10);
+        allocation::count = 0;
+        alone = bench.padHits(hits);
+        aloneAllocations = allocation::count.exchange(0);
+    }
 
     bench.addListeners();
-    bench.padHits(hits / 10);
-    allocation::count = 0;
-    std::vector<long> listened = bench.padHits(hits);
-    const long listenedAllocations = allocation::count.exchange(0);
+    {
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        bench.padHits(hits / 10);
+        allocation::count = 0;
+        listened = bench.padHits(hits);
+        listenedAllocations = allocation::count.exchange(0);
+    }
+    {
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.guiLoop(stop); });
+        contended = bench.padHits(hits);
+    }
 
-    std::atomic<bool> stop { false };
-    std::thread gui([&] { bench.guiLoop(stop); });
-    std::vector<long> contended = bench.padHits(hits);
-    stop = true;
-    gui.join();
-
-    bool fifo = false, idleFifo = false;
+    bool fifo = false, idleFifo = false, feederFifo = false;
     long guiRounds = 0, none = 0;
     const int worstHits = std::max(1000, hits / 4);
     std::vector<long> idleWaits, worstWaits;
     std::vector<long> loaded = run4(bench, worstHits, false, idleFifo, none, idleWaits);
     std::vector<long> worst = run4(bench, worstHits, true, fifo, guiRounds, worstWaits);
+    std::vector<long> queued = run5(bench, worstHits, feederFifo);
+    if (queued.empty()) {
+        std::fprintf(stderr, "run 5: the MIDI thread did not start or no hit came through\n");
+        queued.push_back(0);
+    }
 
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   c = figures(contended), i = figures(loaded), w = figures(worst),
-                  iw = figures(idleWaits), ww = figures(worstWaits);
+                  iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
@@ -388,25 +545,33 @@ int main(int argc, char** argv)
     row("3 as 2, GUI thread working (every 2 ms)", c);
     row("4 idle: as 2, largest pad set, pads 0-3 hit", i);
     row("4 as idle 4, GUI at its worst, cores busy", w);
-    row("  of which waiting for the MIDI lock, idle", iw);
-    row("  of which waiting for the MIDI lock, worst", ww);
+    row("  of which waiting for the GUI, idle", iw);
+    row("  of which waiting for the GUI, worst", ww);
+    row("5 ALSA path: feeder thread, cores busy", q);
     std::printf(
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
         fifo && idleFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
+    std::printf("run 5: %zu hits, feeder %s\n", queued.size(),
+        feederFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
+    std::printf("pad events the GUI side dropped: %zu\n", bench.droppedEvents());
     std::printf("allocations in the callback, hit and release, runs 1 and 2: %.2f and %.2f a hit "
                 "(target 0)\n",
         static_cast<double>(aloneAllocations) / hits,
         static_cast<double>(listenedAllocations) / hits);
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
+    const double ratio2 = static_cast<double>(l.p50) / static_cast<double>(a.p50);
     const double ratio3 = static_cast<double>(c.p99) / static_cast<double>(l.p99);
     std::printf("target 1: remapper / floor      p50 %.2fx, p99 %.2fx (within 2x: %s)\n", ratio1,
         ratio1p99, ratio1 <= 2.0 && ratio1p99 <= 2.0 ? "yes" : "NO");
+    std::printf("target 2: run 2 p50 / run 1 p50 %.2fx (within 2x: %s)\n", ratio2,
+        ratio2 <= 2.0 ? "yes" : "NO");
     std::printf("target 3: run 3 p99 / run 2 p99 %.2fx (within 2x: %s)\n", ratio3,
         ratio3 <= 2.0 ? "yes" : "NO");
-    std::printf(
-        "target 4: run 4 max %.3f ms, of it waiting for the lock %.3f ms (under 1 ms: %s)\n",
+    std::printf("target 4: run 4 max %.3f ms, of it waiting for the GUI %.3f ms (under 1 ms: %s)\n",
         w.max / 1e6, ww.max / 1e6, w.max < 1000000 ? "yes" : "NO");
+    std::printf("target 5: run 5 max %.3f ms (under 1 ms: %s)\n", q.max / 1e6,
+        q.max < 1000000 ? "yes" : "NO");
     return 0;
 }

@@ -3,14 +3,14 @@
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "midi/MidiPortWatcher.h"
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 #include "util/ResourceLocator.h"
 
 #include <QApplication>
@@ -78,7 +78,7 @@ int Startup::run()
     midiPorts.addListener(&padController.remapper());
 
     showMessage(_splash, "Initializing ChordSelector");
-    ChordSelector chordSelector(engine, padController.remapper().noteTracker());
+    ChordSelector chordSelector(engine, padController.remapper());
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);
@@ -92,7 +92,8 @@ int Startup::run()
 
     showMessage(_splash, "Initializing Statistics");
     PadStatistics statistics;
-    padController.remapper().addPadEventListener(&statistics);
+    // Counted on the MIDI side, which loses no hit; the box plot hears of it on this thread.
+    padController.remapper().countInto(&statistics);
     PadStatBoxPlot boxPlot(statistics);
     boxPlot.translate(-95.0f, -40.0f, 0.0f);
     window.boxPlot(&boxPlot);
@@ -118,7 +119,9 @@ int Startup::run()
     // and would be lost, leaving a program without a window.
     const int code = window.isVisible() ? QApplication::exec() : 0;
 
-    // No MIDI callback may reach the remapper or the pad grid once they start to go.
+    // Every note off while the MIDI side still runs, then no cycle may reach the remapper or the
+    // pad grid once they start to go: this thread runs what is left of the MIDI side.
+    padController.remapper().releaseAll();
     engine.closeInput();
     // Fonts and glyph lists of the scene objects are released in the scene's own context.
     window.glWidget().makeCurrent();

@@ -1,17 +1,17 @@
 #include "app/Window.h"
 
 #include "app/MidiPortMenu.h"
-#include "app/PadSetFile.h"
+#include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEvent.h"
 #include "music/scale/ModeFactory.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 #include "util/ResourceLocator.h"
 
 #include <QAction>
@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QTimer>
 
 Window::Window()
@@ -31,6 +32,7 @@ Window::Window()
     , _suggestor(nullptr)
     , _suggestLabel(nullptr)
     , _timer(nullptr)
+    , _padEvents(nullptr)
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
@@ -45,7 +47,7 @@ Window::Window()
     setFocus();
 
     _timer = new QTimer(this);
-    connect(_timer, &QTimer::timeout, &_glWidget, &GLWidget::animate);
+    connect(_timer, &QTimer::timeout, this, &Window::tick);
     _timer->start(50);
 
     createMenus();
@@ -80,6 +82,27 @@ void Window::createMenus()
 
     _midiMenu = new MidiPortMenu(this);
     menuBar()->addMenu(_midiMenu);
+}
+
+void Window::padController(PadController* controller)
+{
+    _padController = controller;
+    delete _padEvents;
+    _padEvents = nullptr;
+    if (!controller || controller->remapper().eventFd() < 0)
+        return;
+    _padEvents = new QSocketNotifier(controller->remapper().eventFd(), QSocketNotifier::Read, this);
+    connect(_padEvents, &QSocketNotifier::activated, this, [this] {
+        if (_padController)
+            _padController->drainEvents();
+    });
+}
+
+void Window::tick()
+{
+    if (_padController)
+        _padController->drainEvents();
+    _glWidget.animate();
 }
 
 void Window::midiPorts(MidiPortWatcher* watcher)
@@ -238,13 +261,11 @@ void Window::releaseKeyboardPads()
     stopAudition();
 }
 
-// On the GUI thread; the remapper takes the MIDI lock against controller pads.
+// Into the remapper's ring, for the MIDI side to play in its next cycle.
 void Window::sendPad(unsigned int pad, int status)
 {
-    if (!_padController)
-        return;
-    MidiEvent event(status, 0, 100, 0.0);
-    _padController->remapper().sendPadMidi(pad, event);
+    if (_padController)
+        _padController->remapper().pushPad(pad, status == 0x90, 100);
 }
 
 void Window::clearPad(unsigned int pad)
@@ -272,7 +293,10 @@ void Window::setPlayMode(bool play)
 
 void Window::resetStatistics()
 {
-    if (_boxPlot)
+    // Where the MIDI side counts, the MIDI side forgets.
+    if (_padController && _padController->remapper().counting())
+        _padController->remapper().resetCounts();
+    else if (_boxPlot)
         _boxPlot->statistics().reset();
 }
 

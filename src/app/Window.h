@@ -16,10 +16,12 @@ class MidiPortMenu;
 class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
+class QSocketNotifier;
 class QTimer;
 
 // The main window: hosts the scene view, repaints it every 50 ms, offers the File menu and turns
-// computer keys into pad, key and mode commands. GUI thread only. It drives the components that
+// computer keys into pad, key and mode commands. [GUI] only: keyboard pads go to the MIDI side
+// through the remapper's ring. It drives the components that
 // start-up gives it through non-owning pointers; every command does nothing while its pointer is
 // null.
 class Window : public QMainWindow {
@@ -32,7 +34,8 @@ public:
     GLWidget& glWidget() { return _glWidget; }
 
     PadController* padController() const { return _padController; }
-    void padController(PadController* controller) { _padController = controller; }
+    // Also drains its pad events when the MIDI side says they pile up, between frames.
+    void padController(PadController* controller);
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
     void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
@@ -81,6 +84,9 @@ protected:
 private slots:
     void savePadToFile();
     void openPadDataFile();
+    // The repaint timer: what the MIDI side played reaches the scene, then the scene draws if
+    // anything changed.
+    void tick();
 
 private:
     void createMenus();
@@ -100,6 +106,7 @@ private:
     ChordSuggestor* _suggestor;
     GfxFtStringObject* _suggestLabel;
     QTimer* _timer;
+    QSocketNotifier* _padEvents;
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;

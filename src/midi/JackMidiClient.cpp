@@ -1,6 +1,5 @@
 #include "midi/JackMidiClient.h"
 
-#include "midi/MidiLock.h"
 #include "midi/RealtimePriority.h"
 
 #include <jack/jack.h>
@@ -17,7 +16,6 @@ namespace {
 // flood of hits (each hit's chord is several messages, more than a cycle's buffer carries).
 constexpr std::size_t SEND_BYTES = 1 << 18;
 constexpr std::size_t OVERFLOW_BYTES = 1 << 23;
-constexpr std::size_t PENDING_BYTES = 1 << 20;
 
 // The client whose cycle runs on this thread now: its sends go straight into the cycle's output.
 thread_local JackMidiClient* t_inCycle = nullptr;
@@ -44,11 +42,11 @@ JackMidiClient::JackMidiClient()
     : _client(nullptr)
     , _input(nullptr)
     , _output(nullptr)
+    , _cycle(nullptr)
     , _handler(nullptr)
     , _user(nullptr)
     , _sends(SEND_BYTES)
     , _overflow(OVERFLOW_BYTES)
-    , _pending(PENDING_BYTES)
     , _outBuffer(nullptr)
     , _frames(0)
     , _cursor(0)
@@ -60,6 +58,7 @@ JackMidiClient::JackMidiClient()
     , _priorityRefused(false)
     , _active(false)
     , _stopped(false)
+    , _inCycle(false)
     , _dropped(0)
     , _cycles(0)
     , _portChanges(0)
@@ -93,10 +92,16 @@ bool JackMidiClient::open(const char* name, std::string& error)
     return true;
 }
 
-void JackMidiClient::handler(Handler handler, void* user)
+void JackMidiClient::handler(Cycle cycle, Handler handler, void* user)
 {
+    _cycle = cycle;
     _handler = handler;
     _user = user;
+}
+
+bool JackMidiClient::running() const
+{
+    return (_active.load() && !_stopped.load()) || _inCycle.load(std::memory_order_seq_cst);
 }
 
 bool JackMidiClient::registerPort(bool input, const char* name)
@@ -237,6 +242,9 @@ void JackMidiClient::portRegistrationCallback(std::uint32_t, int, void* self)
 
 void JackMidiClient::process(std::uint32_t frames)
 {
+    // Sequentially consistent with the engine's closing flag: a closing GUI either sees this cycle
+    // under way or the cycle sees the flag.
+    _inCycle.store(true, std::memory_order_seq_cst);
     t_inCycle = this;
     if (!_priorityAsked) {
         _priorityAsked = true;
@@ -254,33 +262,25 @@ void JackMidiClient::process(std::uint32_t frames)
         if (_overflow.empty())
             drain(_sends);
     }
+    // What the GUI queued goes out at the start of the cycle, before this cycle's hits.
+    t_eventFrame = 0;
+    if (_cycle != nullptr)
+        _cycle(_user);
 
     void* inBuffer = input != nullptr ? jack_port_get_buffer(input, frames) : nullptr;
     const std::uint32_t count = inBuffer != nullptr ? jack_midi_get_event_count(inBuffer) : 0;
     const jack_nframes_t start = jack_last_frame_time(_client);
-    if (count > 0 || !_pending.empty()) {
-        std::unique_lock<std::recursive_mutex> lock(MidiLock::mutex(), std::try_to_lock);
-        MidiRing::Message kept;
-        while (lock.owns_lock() && _pending.front(kept)) {
-            t_eventFrame = _cursor;
-            dispatch(kept.time, kept.bytes, kept.size);
-            _pending.pop();
-        }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, inBuffer, i) != 0 || event.size == 0)
-                continue;
-            if (lock.owns_lock()) {
-                t_eventFrame = event.time;
-                dispatch(start + event.time, event.buffer, event.size);
-            } else if (!_pending.push(start + event.time, event.buffer, event.size)) {
-                ++_dropped;
-            }
-        }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, inBuffer, i) != 0 || event.size == 0)
+            continue;
+        t_eventFrame = event.time;
+        dispatch(start + event.time, event.buffer, event.size);
     }
     _outBuffer = nullptr;
     t_inCycle = nullptr;
     _cycles.fetch_add(1, std::memory_order_release);
+    _inCycle.store(false, std::memory_order_seq_cst);
 }
 
 void JackMidiClient::dispatch(std::uint32_t frame, const unsigned char* bytes, std::size_t size)

@@ -12,17 +12,17 @@
 
 // The MIDI engine's one JACK client: its input and its output port live in one process cycle,
 // so a chord leaves in the same cycle as the hit that played it, at the hit's frame.
-// Threads: the GUI thread opens, registers, connects, flushes and closes. JACK's process thread
-// runs the cycle: it tries the MIDI lock (never waits for it), hands each incoming message to the
-// handler under it, and writes what is sent meanwhile into the cycle's output; when the lock is
-// taken it keeps the input for the next cycle, and what does not fit in a cycle's output goes out
-// in the next one. Other threads send one at a time (the engine holds the MIDI lock) through a
-// lock-free queue that the cycle drains. Nothing in the cycle allocates, prints or waits, save
-// what the handler does.
+// Threads: [GUI] opens, registers, connects, flushes and closes. [MIDI] JACK's process thread runs
+// the cycle: the cycle handler first (what the GUI queued for the MIDI side), then each incoming
+// message to the message handler, and what they send goes into the cycle's own output at the
+// hit's frame; what does not fit goes out in the next cycle. Another thread's send (only while no
+// cycle runs the MIDI side, or a stray one) goes through a lock-free queue that the cycle drains.
+// Nothing in the cycle allocates, prints, locks or waits, save what the handlers do.
 class JackMidiClient {
 public:
-    // Process thread, under the MIDI lock: one incoming message and the seconds since the one
-    // before.
+    // [MIDI] At the start of every cycle.
+    using Cycle = void (*)(void* user);
+    // [MIDI] One incoming message and the seconds since the one before.
     using Handler
         = void (*)(void* user, double delta, const unsigned char* bytes, std::size_t size);
 
@@ -34,7 +34,7 @@ public:
     // with JACK's reason, when no server answers.
     bool open(const char* name, std::string& error);
     // GUI thread, before activate().
-    void handler(Handler handler, void* user);
+    void handler(Cycle cycle, Handler handler, void* user);
     // GUI thread: registers our input (a sink) or output (a source) port.
     bool registerPort(bool input, const char* name);
     bool activate();
@@ -56,6 +56,11 @@ public:
     bool send(const unsigned char* bytes, std::size_t size);
     // Any thread: the server shut down or threw the client out; no cycle runs any more.
     bool stopped() const { return _stopped.load(); }
+    // Any thread: cycles run the MIDI side: the client is active and its server has not gone,
+    // or a cycle is still under way.
+    bool running() const;
+    // Any thread: a cycle is under way now.
+    bool inCycle() const { return _inCycle.load(std::memory_order_seq_cst); }
     // Any thread: a server without real-time scheduling, whose cycle asked for it itself and was
     // refused.
     bool priorityRefused() const { return _priorityRefused.load(); }
@@ -80,14 +85,13 @@ private:
     _jack_client* _client;
     std::atomic<_jack_port*> _input;
     std::atomic<_jack_port*> _output;
+    Cycle _cycle;
     Handler _handler;
     void* _user;
     // Other threads' sends, drained by the cycle.
     MidiRing _sends;
-    // Process thread only: what did not fit in a cycle's output, and input kept while the MIDI
-    // lock was taken.
+    // Process thread only: what did not fit in a cycle's output.
     MidiRing _overflow;
-    MidiRing _pending;
     // Process thread only: the cycle's output buffer, its length and the last frame written.
     void* _outBuffer;
     std::uint32_t _frames;
@@ -102,6 +106,7 @@ private:
     std::atomic<bool> _priorityRefused;
     std::atomic<bool> _active;
     std::atomic<bool> _stopped;
+    std::atomic<bool> _inCycle;
     std::atomic<std::size_t> _dropped;
     std::atomic<std::uint64_t> _cycles;
     std::atomic<std::uint64_t> _portChanges;

@@ -1,24 +1,20 @@
 #include "midi/MidiEngine.h"
 
 #include "midi/JackMidiClient.h"
-#include "midi/MidiLock.h"
+#include "midi/MidiPortPolicy.h"
 #include "midi/RealtimePriority.h"
 
 #include <RtMidi.h>
 
 #include <algorithm>
-#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 namespace {
 
-const char* const INPUT_CLIENT = "ZrMidiIn";
-const char* const OUTPUT_CLIENT = "ZrMidiOut";
-// On JACK one client holds both ports, so that both run in the same cycle.
-const char* const JACK_CLIENT = "ZrMidi";
-const char* const INPUT_PORT = "RtMidi Input";
-const char* const OUTPUT_PORT = "RtMidi Output";
+using Policy = MidiPortPolicy;
 
 // The library's message without its closing full stop, to sit inside a sentence.
 std::string clause(const RtMidiError& error)
@@ -38,73 +34,44 @@ std::vector<std::string> portNames(RtMidi& midi)
     return names;
 }
 
-// The first port whose name holds text (case-sensitive), if any.
-bool findPort(const std::vector<std::string>& names, const char* text, unsigned int& index)
+// A listing that survives a port going while it is listed: the next listing sees the rest.
+std::vector<std::string> portNamesOrWhatWasListed(RtMidi& midi)
 {
-    for (unsigned int i = 0; i < names.size(); ++i) {
-        if (names[i].find(text) != std::string::npos) {
-            index = i;
-            return true;
-        }
+    std::vector<std::string> names;
+    try {
+        const unsigned int count = midi.getPortCount();
+        for (unsigned int i = 0; i < count; ++i)
+            names.push_back(midi.getPortName(i));
+    } catch (const RtMidiError&) {
     }
-    return false;
-}
-
-// A port that echoes everything it receives, like the ALSA kernel's "Midi Through" client (JACK
-// bridges name their ports after the ALSA ones).
-bool isThrough(const std::string& name)
-{
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("midi through") != std::string::npos;
-}
-
-// Whether the defaults would connect the input and the output to a through port: every message
-// sent would come back in, chord notes 36 to 51 as pad hits, for ever.
-template <typename Own>
-bool throughBothWays(
-    const std::vector<std::string>& sources, const std::vector<std::string>& sinks, Own isOwn)
-{
-    unsigned int index = 0;
-    if (sources.empty() || findPort(sources, "MPD", index) || !isThrough(sources[0]))
-        return false;
-    if (findPort(sinks, "FLUID", index))
-        return false;
-    const auto sink = std::find_if_not(sinks.begin(), sinks.end(), isOwn);
-    return sink != sinks.end() && isThrough(*sink);
-}
-
-const char* const LOOP_LINE = "Port 0 is a MIDI through port both ways: the input stays "
-                              "unconnected, so the output cannot come back in.";
-
-// RtMidi names ports "client:port" (ALSA adds the numbers): the input port of our own client.
-bool isOwnInput(const std::string& name)
-{
-    return name.starts_with(std::string(INPUT_CLIENT))
-        && name.find(std::string(":") + INPUT_PORT) != std::string::npos;
+    return names;
 }
 
 } // namespace
 
 MidiEngine::MidiEngine()
-    : _incoming(-1, -1, -1, 0)
+    : _listenerCount(0)
+    , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
+    , _muted(false)
     , _callbackSet(false)
     , _outputOpen(false)
     , _inputClosed(false)
+    , _external(false)
     , _priorityAsked(false)
     , _priorityRefused(false)
     , _priorityReported(false)
     , _stopReported(false)
 {
+    for (std::atomic<MidiEngineListener*>& listener : _listeners)
+        listener.store(nullptr, std::memory_order_relaxed);
     // Written once, so that its pages are the process's before the first message.
     _incoming.message().resize(INPUT_BYTES);
     _incoming.message().clear();
     std::string alsaError;
     try {
-        _midiIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, INPUT_CLIENT);
-        _midiOut = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, OUTPUT_CLIENT);
+        _midiIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, Policy::INPUT_CLIENT);
+        _midiOut = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, Policy::OUTPUT_CLIENT);
         return;
     } catch (const RtMidiError& error) {
         alsaError = clause(error);
@@ -114,7 +81,7 @@ MidiEngine::MidiEngine()
     _unavailableReason = "the ALSA sequencer cannot be opened (" + alsaError + ")";
     _jack = std::make_unique<JackMidiClient>();
     std::string jackError;
-    if (_jack->open(JACK_CLIENT, jackError)) {
+    if (_jack->open(Policy::JACK_CLIENT, jackError)) {
         _unavailableReason.clear();
         return;
     }
@@ -125,7 +92,7 @@ MidiEngine::MidiEngine()
 MidiEngine::~MidiEngine()
 {
     closeInput();
-    // What the pads sent last (the note-offs at quit) leaves before the client goes.
+    // What was sent last (the note-offs at quit) leaves before the client goes.
     if (_jack) {
         _jack->flush();
         _jack->close();
@@ -152,36 +119,38 @@ void MidiEngine::initializeAlsa()
 {
     bool loop = false;
     try {
-        loop = throughBothWays(
+        loop = Policy::throughBothWays(
             portNames(*_midiIn), portNames(*_midiOut), [](const std::string&) { return false; });
     } catch (const RtMidiError&) {
         // The guarded blocks below meet the same error and report it.
     }
+    // The MIDI thread first: RtMidi's input thread queues for it from the first message on.
+    if (!startInputThread())
+        std::cerr << "MidiEngine: the MIDI thread could not start; MIDI input is not handled."
+                  << std::endl;
     openInput(!loop);
     openOutput();
     if (loop)
-        std::cout << LOOP_LINE << std::endl;
+        std::cout << Policy::LOOP_LINE << std::endl;
 }
 
 void MidiEngine::openInput(bool connect)
 {
     try {
         const std::vector<std::string> names = portNames(*_midiIn);
-        std::cout << "Found " << names.size() << " MIDI input ports." << std::endl;
-        unsigned int chosen = 0;
-        if (findPort(names, "MPD", chosen))
-            std::cout << "Using MPD on port " << chosen << std::endl;
+        std::cout << Policy::foundLine(true, names.size()) << std::endl;
+        std::size_t chosen = 0;
+        if (Policy::find(true, names, chosen))
+            std::cout << Policy::usingLine(true, names[chosen], chosen) << std::endl;
         else
-            std::cout << "Could not find MPD. Using port 0 as default." << std::endl;
+            std::cout << Policy::defaultLine(true, 0) << std::endl;
         if (connect) {
-            _midiIn->openPort(chosen, INPUT_PORT);
+            _midiIn->openPort(static_cast<unsigned int>(chosen), Policy::INPUT_PORT);
             _inputPort = names.at(chosen);
         }
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
-    // Under the lock: the input thread's first callback then sees everything written so far.
-    MidiGuard guard(MidiLock::mutex());
     _midiIn->setCallback(&MidiEngine::alsaCallback, this);
     _midiIn->ignoreTypes(false, false, false);
     _callbackSet = true;
@@ -191,54 +160,49 @@ void MidiEngine::openOutput()
 {
     try {
         const std::vector<std::string> names = portNames(*_midiOut);
-        const unsigned int count = static_cast<unsigned int>(names.size());
-        std::cout << "Found " << count << " MIDI Output ports." << std::endl;
-        unsigned int chosen = 0;
-        const bool found = findPort(names, "FLUID", chosen);
+        const std::size_t count = names.size();
+        std::cout << Policy::foundLine(false, count) << std::endl;
+        std::size_t chosen = 0;
+        const bool found = Policy::find(false, names, chosen);
         if (found)
-            std::cout << "Using Fluid Synth on port " << chosen << std::endl;
+            std::cout << Policy::usingLine(false, names[chosen], chosen) << std::endl;
         // The default must not be this program's own input: every message passed through
         // would come straight back in and circle for ever.
-        while (!found && chosen < count && isOwnInput(names[chosen]))
+        while (!found && chosen < count && Policy::isOwnAlsaInput(names[chosen]))
             ++chosen;
         if (!found && count > 0 && chosen == count) {
-            std::cout << "Could not find FluidSynth. The only MIDI output port is this program's "
-                         "own input: the output stays unconnected."
-                      << std::endl;
+            std::cout << Policy::ONLY_OWN_OUTPUT_LINE << std::endl;
             return;
         }
         if (!found)
-            std::cout << "Could not find FluidSynth. Using port " << chosen << " as default."
-                      << std::endl;
-        // Input may already flow: the output object is opened while no send can reach it.
-        _midiOut->openPort(chosen, OUTPUT_PORT);
+            std::cout << Policy::defaultLine(false, chosen) << std::endl;
+        _midiOut->openPort(static_cast<unsigned int>(chosen), Policy::OUTPUT_PORT);
         _outputPort = names.at(chosen);
     } catch (const RtMidiError& error) {
         error.printMessage();
     }
-    MidiGuard guard(MidiLock::mutex());
     _outputOpen = _midiOut->isPortOpen();
 }
 
 void MidiEngine::initializeJack()
 {
-    _jack->handler(&MidiEngine::jackHandler, this);
-    if (!_jack->registerPort(true, INPUT_PORT) || !_jack->activate())
+    _jack->handler(&MidiEngine::jackCycle, &MidiEngine::jackHandler, this);
+    if (!_jack->registerPort(true, Policy::INPUT_PORT) || !_jack->activate())
         std::cerr << "MidiEngine: the JACK server refused the MIDI input port." << std::endl;
     auto isOwn = [this](const std::string& name) { return _jack->isOwnPort(name); };
 
     const std::vector<std::string> sources = _jack->ports(true);
-    std::cout << "Found " << sources.size() << " MIDI input ports." << std::endl;
-    unsigned int chosen = 0;
-    if (findPort(sources, "MPD", chosen))
-        std::cout << "Using MPD on port " << chosen << std::endl;
+    std::cout << Policy::foundLine(true, sources.size()) << std::endl;
+    std::size_t chosen = 0;
+    if (Policy::find(true, sources, chosen))
+        std::cout << Policy::usingLine(true, sources[chosen], chosen) << std::endl;
     else
-        std::cout << "Could not find MPD. Using port 0 as default." << std::endl;
-    const bool loop = throughBothWays(sources, _jack->ports(false), isOwn);
+        std::cout << Policy::defaultLine(true, 0) << std::endl;
+    const bool loop = Policy::throughBothWays(sources, _jack->ports(false), isOwn);
     if (sources.empty())
         std::cerr << "MidiEngine: no ports available to connect the MIDI input to." << std::endl;
     else if (!loop && !_jack->connect(true, sources[chosen]))
-        std::cout << "Could not connect the MIDI input to " << sources[chosen] << "." << std::endl;
+        std::cout << Policy::notConnectedLine(true, sources[chosen]) << std::endl;
     else if (!loop)
         _inputPort = sources[chosen];
     _callbackSet = true;
@@ -246,52 +210,103 @@ void MidiEngine::initializeJack()
     // Listed after our input port exists, as ALSA lists it: the count includes it, the default
     // skips it (the program would feed itself).
     const std::vector<std::string> sinks = _jack->ports(false);
-    std::cout << "Found " << sinks.size() << " MIDI Output ports." << std::endl;
+    std::cout << Policy::foundLine(false, sinks.size()) << std::endl;
     // Registered whatever the choice, so that a patchbay can connect it later.
-    _jack->registerPort(false, OUTPUT_PORT);
-    {
-        MidiGuard guard(MidiLock::mutex());
-        _outputOpen = true;
-    }
+    _jack->registerPort(false, Policy::OUTPUT_PORT);
+    _outputOpen = true;
     chosen = 0;
-    const bool found = findPort(sinks, "FLUID", chosen);
+    const bool found = Policy::find(false, sinks, chosen);
     if (found)
-        std::cout << "Using Fluid Synth on port " << chosen << std::endl;
+        std::cout << Policy::usingLine(false, sinks[chosen], chosen) << std::endl;
     while (!found && chosen < sinks.size() && isOwn(sinks[chosen]))
         ++chosen;
     if (!found && !sinks.empty() && chosen == sinks.size()) {
-        std::cout << "Could not find FluidSynth. The only MIDI output port is this program's "
-                     "own input: the output stays unconnected."
-                  << std::endl;
+        std::cout << Policy::ONLY_OWN_OUTPUT_LINE << std::endl;
     } else {
         if (!found)
-            std::cout << "Could not find FluidSynth. Using port " << chosen << " as default."
-                      << std::endl;
+            std::cout << Policy::defaultLine(false, chosen) << std::endl;
         if (sinks.empty())
             std::cerr << "MidiEngine: no ports available to connect the MIDI output to."
                       << std::endl;
         else if (!_jack->connect(false, sinks[chosen]))
-            std::cout << "Could not connect the MIDI output to " << sinks[chosen] << "."
-                      << std::endl;
+            std::cout << Policy::notConnectedLine(false, sinks[chosen]) << std::endl;
         else
             _outputPort = sinks[chosen];
     }
     if (loop)
-        std::cout << LOOP_LINE << std::endl;
+        std::cout << Policy::LOOP_LINE << std::endl;
 }
 
 void MidiEngine::addListener(MidiEngineListener* listener)
 {
-    MidiGuard guard(MidiLock::mutex());
-    _listeners.push_back(listener);
+    const std::size_t count = _listenerCount.load(std::memory_order_relaxed);
+    if (count == MAX_LISTENERS) {
+        std::cerr << "MidiEngine: no room for another listener." << std::endl;
+        return;
+    }
+    _listeners[count].store(listener, std::memory_order_relaxed);
+    // The listener is in place before a cycle counts it.
+    _listenerCount.store(count + 1, std::memory_order_release);
+}
+
+void MidiEngine::removeListener(MidiEngineListener* listener)
+{
+    const std::size_t count = _listenerCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (_listeners[i].load(std::memory_order_relaxed) == listener)
+            _listeners[i].store(nullptr, std::memory_order_seq_cst);
+    // A cycle that loaded the listener before is still under way: it ends first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (((_jack && _jack->inCycle()) || _thread.inCycle())
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+bool MidiEngine::threaded() const
+{
+    if (_inputClosed.load(std::memory_order_seq_cst))
+        return false;
+    return _external.load(std::memory_order_acquire) || _thread.running()
+        || (_jack != nullptr && _jack->running());
+}
+
+void MidiEngine::wake()
+{
+    if (!threaded()) {
+        runCycle();
+        return;
+    }
+    _thread.wake();
+}
+
+void MidiEngine::externalThread(bool on)
+{
+    _external.store(on, std::memory_order_release);
+}
+
+bool MidiEngine::startInputThread()
+{
+    return _thread.start(&MidiEngine::threadCycle, &MidiEngine::threadMessage, this);
+}
+
+void MidiEngine::queueInput(double delta, const unsigned char* bytes, std::size_t size)
+{
+    if (size > 0)
+        _thread.post(delta, bytes, size);
+}
+
+bool MidiEngine::waitInputIdle(int milliseconds)
+{
+    return _thread.waitIdle(milliseconds);
 }
 
 void MidiEngine::sendMidiMessage(MidiEvent& event)
 {
-    MidiGuard guard(MidiLock::mutex());
+    if (_muted)
+        return;
     if (_jack) {
         _jack->send(event.message().data(), event.message().size());
-    } else if (_outputOpen) {
+    } else if (_outputOpen.load(std::memory_order_acquire)) {
         try {
             _midiOut->sendMessage(&event.message());
         } catch (const RtMidiError& error) {
@@ -302,14 +317,24 @@ void MidiEngine::sendMidiMessage(MidiEvent& event)
         _sendHook(event);
 }
 
+void MidiEngine::runCycle()
+{
+    const std::size_t count = _listenerCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
+            listener->beginCycle();
+}
+
 void MidiEngine::closeInput()
 {
-    {
-        // A callback past this point finds the flag set; one in flight finishes first.
-        MidiGuard guard(MidiLock::mutex());
-        _inputClosed = true;
+    // A cycle that starts after this finds the flag set; one under way is waited for.
+    _inputClosed.store(true, std::memory_order_seq_cst);
+    _thread.stop();
+    if (_jack) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (_jack->inCycle() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    // Without the lock: ALSA's closePort joins the input thread, which may be waiting for it.
     if (_midiIn && _callbackSet) {
         _callbackSet = false;
         try {
@@ -329,13 +354,19 @@ void MidiEngine::reportStatus()
                      "computer keyboard, without sound."
                   << std::endl;
     }
-    const bool refused = _priorityRefused || (_jack && _jack->priorityRefused());
+    const bool refused
+        = _priorityRefused || _thread.priorityRefused() || (_jack && _jack->priorityRefused());
     if (refused && !_priorityReported) {
         _priorityReported = true;
         std::cout << "The MIDI thread could not get real-time priority; it runs at normal "
                      "priority."
                   << std::endl;
     }
+}
+
+MidiEngine::Backend MidiEngine::backend() const
+{
+    return _jack ? Backend::JACK : (_midiIn ? Backend::ALSA : Backend::NONE);
 }
 
 bool MidiEngine::stopped() const
@@ -351,32 +382,51 @@ void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void*
 void MidiEngine::alsaCallback(double delta, std::vector<unsigned char>* bytes, void* engine)
 {
     // RtMidi's input thread starts at normal priority and cannot be reached before its first
-    // message; asked once, from inside it.
+    // message; asked once, from inside it. It only queues: the MIDI thread handles the message.
     auto* self = static_cast<MidiEngine*>(engine);
     if (!self->_priorityAsked.exchange(true) && !RealtimePriority::request())
         self->_priorityRefused = true;
-    self->handleCallback(delta, bytes);
+    if (bytes != nullptr)
+        self->queueInput(delta, bytes->data(), bytes->size());
 }
 
-void MidiEngine::jackHandler(
+void MidiEngine::threadCycle(void* engine)
+{
+    static_cast<MidiEngine*>(engine)->runCycle();
+}
+
+void MidiEngine::threadMessage(
     void* engine, double delta, const unsigned char* bytes, std::size_t size)
 {
     static_cast<MidiEngine*>(engine)->dispatch(delta, bytes, size);
 }
 
+void MidiEngine::jackCycle(void* engine)
+{
+    auto* self = static_cast<MidiEngine*>(engine);
+    if (!self->_inputClosed.load(std::memory_order_seq_cst))
+        self->runCycle();
+}
+
+void MidiEngine::jackHandler(
+    void* engine, double delta, const unsigned char* bytes, std::size_t size)
+{
+    auto* self = static_cast<MidiEngine*>(engine);
+    if (!self->_inputClosed.load(std::memory_order_seq_cst))
+        self->dispatch(delta, bytes, size);
+}
+
 void MidiEngine::handleCallback(double delta, std::vector<unsigned char>* bytes)
 {
-    if (bytes == nullptr || bytes->empty())
+    if (bytes == nullptr || bytes->empty() || _inputClosed.load(std::memory_order_acquire))
         return;
+    if (!_dispatching)
+        runCycle();
     dispatch(delta, bytes->data(), bytes->size());
 }
 
 void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t size)
 {
-    // On JACK the cycle holds the lock already (taken without waiting); this only counts up.
-    MidiGuard guard(MidiLock::mutex());
-    if (_inputClosed)
-        return;
     if (_dispatching) {
         // A listener handing the engine a message while one is delivered: an event of its own,
         // so that the one the other listeners still read stays as it came.
@@ -397,13 +447,130 @@ void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t 
 
 void MidiEngine::deliver(MidiEvent& event)
 {
-    // By index: a listener may register another one while the loop runs.
-    for (std::size_t i = 0; i < _listeners.size(); ++i)
-        _listeners[i]->handleMidiMessage(event);
+    // By index up to the count: a listener may be registered while the loop runs.
+    for (std::size_t i = 0; i < _listenerCount.load(std::memory_order_acquire); ++i)
+        if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
+            listener->handleMidiMessage(event);
 }
 
 void MidiEngine::sendHook(SendHook hook)
 {
-    MidiGuard guard(MidiLock::mutex());
     _sendHook = std::move(hook);
+}
+
+bool MidiEngine::portsActive() const
+{
+    if (_inputClosed.load() || stopped())
+        return false;
+    return _jack != nullptr || _midiIn != nullptr;
+}
+
+std::vector<std::string> MidiEngine::listPorts(bool input)
+{
+    if (!portsActive())
+        return {};
+    if (_jack)
+        return _jack->ports(input);
+    if (!_alsaSources) {
+        try {
+            _alsaSources = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, Policy::WATCH_CLIENT);
+            _alsaSinks = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, Policy::WATCH_CLIENT);
+        } catch (const RtMidiError& error) {
+            // Without them the ports stay as start-up chose them.
+            error.printMessage();
+            _alsaSources.reset();
+            _alsaSinks.reset();
+            return {};
+        }
+    }
+    return input ? portNamesOrWhatWasListed(*_alsaSources) : portNamesOrWhatWasListed(*_alsaSinks);
+}
+
+bool MidiEngine::isOwnPort(const std::string& name) const
+{
+    if (_jack)
+        return _jack->isOwnPort(name);
+    return Policy::isOwnAlsa(name);
+}
+
+bool MidiEngine::portListNotifies() const
+{
+    return _jack != nullptr;
+}
+
+std::uint64_t MidiEngine::portChanges() const
+{
+    return _jack ? _jack->portChanges() : 0;
+}
+
+void MidiEngine::detachInput(const std::string& from)
+{
+    if (_jack) {
+        if (!from.empty())
+            _jack->disconnect(true, from);
+        // What the old port sent before the cut is handled in these cycles.
+        _jack->waitCycles(2);
+        return;
+    }
+    if (!_midiIn)
+        return;
+    // Joins RtMidi's input thread, which never waits for anything of ours; then the MIDI thread
+    // handles what it queued.
+    if (_midiIn->isPortOpen())
+        _midiIn->closePort();
+    waitInputIdle(1000);
+}
+
+bool MidiEngine::attachInput(const std::string& to)
+{
+    if (_jack)
+        return _jack->connect(true, to);
+    if (!_midiIn)
+        return false;
+    // The new input thread asks for real-time priority again at its first message.
+    _priorityAsked = false;
+    return openAlsaPort(true, to);
+}
+
+void MidiEngine::detachOutput(const std::string& from)
+{
+    if (_jack) {
+        // The note-offs (and anything queued before them) leave on the old connection.
+        _jack->flush();
+        if (!from.empty())
+            _jack->disconnect(false, from);
+        return;
+    }
+    if (!_midiOut)
+        return;
+    _outputOpen = false;
+    if (_midiOut->isPortOpen())
+        _midiOut->closePort();
+}
+
+bool MidiEngine::attachOutput(const std::string& to)
+{
+    if (_jack)
+        return _jack->connect(false, to);
+    if (!_midiOut)
+        return false;
+    _outputOpen = openAlsaPort(false, to);
+    return _outputOpen;
+}
+
+// Opens the port of that name on the engine's object, by its index there now.
+bool MidiEngine::openAlsaPort(bool input, const std::string& name)
+{
+    RtMidi& midi = input ? static_cast<RtMidi&>(*_midiIn) : static_cast<RtMidi&>(*_midiOut);
+    const std::vector<std::string> names = portNamesOrWhatWasListed(midi);
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end())
+        return false;
+    try {
+        midi.openPort(static_cast<unsigned int>(at - names.begin()),
+            input ? Policy::INPUT_PORT : Policy::OUTPUT_PORT);
+    } catch (const RtMidiError& error) {
+        error.printMessage();
+    }
+    return midi.isPortOpen();
 }

@@ -2,10 +2,12 @@
 
 #include "midi/MidiEvent.h"
 
-// Receives every incoming MIDI message. Called on the MIDI input thread with the MIDI lock held;
-// the event lives only for the call.
+// Takes part in the engine's cycles. [MIDI] both: beginCycle() at the start of every cycle, before
+// its input (where a listener takes what the GUI queued for it), then every incoming message; the
+// event lives only for the call.
 class MidiEngineListener {
 public:
     virtual ~MidiEngineListener() = default;
     virtual void handleMidiMessage(MidiEvent& event) = 0;
+    virtual void beginCycle() { }
 };

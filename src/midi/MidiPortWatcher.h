@@ -3,13 +3,10 @@
 #include "midi/MidiPortListener.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 class MidiEngine;
-class RtMidiIn;
-class RtMidiOut;
 
 // Keeps the engine's two ports with the player at run time. While a direction's port does not
 // follow the start-up rule (a name holding "MPD" for the input, "FLUID" for the output), it
@@ -19,9 +16,10 @@ class RtMidiOut;
 // sounds there goes off (through the listeners); when the input changes, what it held is released.
 // Never our own ports, never input and output both on MIDI through ports (they would echo the
 // output back in for ever).
-// Threads: GUI thread only. During a switch the MIDI lock keeps the MIDI side out (JACK's cycle
-// keeps its input for the next one, the ALSA thread waits) for a few cycles at most; JACK's port
-// registration callback only counts up an atomic that poll() reads.
+// Threads: [GUI] only. The listeners keep the MIDI side out of a switch through their rings (what
+// sounds goes off and the output is muted before it leaves a port); the watcher waits for them,
+// the MIDI side never waits for the watcher. JACK's port registration callback only counts up an
+// atomic that poll() reads. Names, rules and console lines: MidiPortPolicy, as at start-up.
 class MidiPortWatcher {
 public:
     explicit MidiPortWatcher(MidiEngine& engine);
@@ -46,8 +44,6 @@ public:
     // Whether using the port would put input and output both on MIDI through ports.
     bool wouldLoop(bool input, const std::string& name) const;
 
-    static bool isThroughPort(const std::string& name);
-
 private:
     struct Direction {
         std::string current;
@@ -60,11 +56,7 @@ private:
 
     Direction& direction(bool input) { return input ? _in : _out; }
     const Direction& direction(bool input) const { return input ? _in : _out; }
-    bool active() const;
     std::vector<std::string> listing(bool input);
-    bool isOwn(const std::string& name) const;
-    bool follows(bool input, const std::string& name) const;
-    std::string described(bool input, const std::string& name) const;
     void rescan(bool input);
     bool switchTo(bool input, const std::string& to, bool oldPresent);
     bool switchInput(const std::string& to);
@@ -78,8 +70,4 @@ private:
     std::uint64_t _seenChanges;
     bool _scanned;
     int _looksLeft;
-    // ALSA: objects of their own that only list ports, so that listing never meets the input
-    // thread or a send on the engine's objects.
-    std::unique_ptr<RtMidiIn> _alsaSources;
-    std::unique_ptr<RtMidiOut> _alsaSinks;
 };

@@ -1,7 +1,5 @@
 #include "midi/NoteTracker.h"
 
-#include "midi/MidiLock.h"
-
 #include <algorithm>
 #include <cassert>
 
@@ -14,9 +12,11 @@ const std::size_t SCRATCH_BYTES = 16;
 
 NoteTracker::NoteTracker(MidiEngine& engine)
     : _midiEngine(engine)
+    , _sourceCount(0)
     , _counts {}
     , _sounding(0)
     , _scratch(0, 0, 0, 0)
+    , _form(0x90, 0, 0, 0)
 {
     _scratch.message().reserve(SCRATCH_BYTES);
 }
@@ -28,21 +28,20 @@ NoteTracker::~NoteTracker()
 
 unsigned int NoteTracker::addSource()
 {
-    MidiGuard guard(MidiLock::mutex());
-    _sources.emplace_back();
-    return static_cast<unsigned int>(_sources.size() - 1);
+    const unsigned int id = _sourceCount.fetch_add(1, std::memory_order_acq_rel);
+    assert(id < MAX_SOURCES);
+    return id;
 }
 
 unsigned int NoteTracker::sourceCount() const
 {
-    MidiGuard guard(MidiLock::mutex());
-    return static_cast<unsigned int>(_sources.size());
+    return _sourceCount.load(std::memory_order_acquire);
 }
 
-void NoteTracker::sound(unsigned int source, const MidiEvent& event, const std::vector<int>& notes)
+void NoteTracker::sound(
+    unsigned int source, const MidiEvent& event, const int* notes, std::size_t count)
 {
-    MidiGuard guard(MidiLock::mutex());
-    assert(source < _sources.size());
+    assert(source < sourceCount());
     assert(event.message().size() >= 2);
     Source& s = _sources[source];
     if (s.held)
@@ -50,18 +49,18 @@ void NoteTracker::sound(unsigned int source, const MidiEvent& event, const std::
     s.held = true;
     s.channel = event.message()[0] & 0x0F;
     const unsigned char status = event.message()[0];
-    for (int note : notes) {
-        const unsigned char folded = foldNote(note);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char folded = foldNote(notes[i]);
         ++s.times[folded];
-        ++_sounding;
+        _sounding.store(_sounding.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (counter(s.channel, folded)++ == 0)
             send(&event, status, folded);
     }
     // Each distinct note once, where it was last mentioned: its note-off goes out in that place.
     std::array<bool, NOTES> placed {};
     s.size = 0;
-    for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
-        const unsigned char folded = foldNote(*note);
+    for (std::size_t i = count; i-- > 0;) {
+        const unsigned char folded = foldNote(notes[i]);
         if (!placed[folded]) {
             placed[folded] = true;
             s.order[s.size++] = folded;
@@ -70,12 +69,15 @@ void NoteTracker::sound(unsigned int source, const MidiEvent& event, const std::
     std::reverse(s.order.begin(), s.order.begin() + s.size);
 }
 
-void NoteTracker::sound(
-    unsigned int source, unsigned int channel, unsigned int velocity, const std::vector<int>& notes)
+void NoteTracker::sound(unsigned int source, unsigned int channel, unsigned int velocity,
+    const int* notes, std::size_t count)
 {
     assert(channel < CHANNELS && velocity < 128);
-    const MidiEvent form(0x90 | static_cast<int>(channel), 0, static_cast<int>(velocity), 0);
-    sound(source, form, notes);
+    // The scratch's own form: a three-byte note-on, built without allocating.
+    const unsigned char form[3]
+        = { static_cast<unsigned char>(0x90 | channel), 0, static_cast<unsigned char>(velocity) };
+    _form.message().assign(form, form + 3);
+    sound(source, _form, notes, count);
 }
 
 bool NoteTracker::release(unsigned int source, const MidiEvent& event)
@@ -91,8 +93,7 @@ bool NoteTracker::release(unsigned int source)
 
 bool NoteTracker::release(unsigned int source, const MidiEvent* form, unsigned char kind)
 {
-    MidiGuard guard(MidiLock::mutex());
-    assert(source < _sources.size());
+    assert(source < sourceCount());
     Source& s = _sources[source];
     if (!s.held)
         return false;
@@ -101,7 +102,8 @@ bool NoteTracker::release(unsigned int source, const MidiEvent* form, unsigned c
         const unsigned char note = s.order[i];
         unsigned int& count = counter(s.channel, note);
         count -= s.times[note];
-        _sounding -= s.times[note];
+        _sounding.store(
+            _sounding.load(std::memory_order_relaxed) - s.times[note], std::memory_order_release);
         s.times[note] = 0;
         if (count == 0)
             send(form, status, note);
@@ -111,13 +113,12 @@ bool NoteTracker::release(unsigned int source, const MidiEvent* form, unsigned c
     return true;
 }
 
-void NoteTracker::releaseUnheld(const MidiEvent& event, const std::vector<int>& notes)
+void NoteTracker::releaseUnheld(const MidiEvent& event, const int* notes, std::size_t count)
 {
-    MidiGuard guard(MidiLock::mutex());
     assert(event.message().size() >= 2);
     const unsigned char status = event.message()[0];
-    for (int note : notes) {
-        const unsigned char folded = foldNote(note);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char folded = foldNote(notes[i]);
         if (counter(status & 0x0F, folded) == 0)
             send(&event, status, folded);
     }
@@ -125,15 +126,13 @@ void NoteTracker::releaseUnheld(const MidiEvent& event, const std::vector<int>& 
 
 void NoteTracker::releaseAll()
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int id = 0; id < _sources.size(); ++id)
+    for (unsigned int id = 0; id < sourceCount(); ++id)
         release(id, nullptr, 0x80);
 }
 
 void NoteTracker::silence(bool send)
 {
-    MidiGuard guard(MidiLock::mutex());
-    for (unsigned int id = 0; id < _sources.size(); ++id) {
+    for (unsigned int id = 0; id < sourceCount(); ++id) {
         Source& s = _sources[id];
         if (!s.held)
             continue;
@@ -144,27 +143,24 @@ void NoteTracker::silence(bool send)
         s.times.fill(0);
     }
     _counts.fill(0);
-    _sounding = 0;
+    _sounding.store(0, std::memory_order_release);
 }
 
 bool NoteTracker::sounding(unsigned int source) const
 {
-    MidiGuard guard(MidiLock::mutex());
-    assert(source < _sources.size());
+    assert(source < sourceCount());
     return _sources[source].held;
 }
 
 unsigned int NoteTracker::count(unsigned int channel, unsigned int note) const
 {
     assert(channel < CHANNELS && note < NOTES);
-    MidiGuard guard(MidiLock::mutex());
     return _counts[channel * NOTES + note];
 }
 
 bool NoteTracker::silent() const
 {
-    MidiGuard guard(MidiLock::mutex());
-    return _sounding == 0;
+    return _sounding.load(std::memory_order_acquire) == 0;
 }
 
 unsigned char NoteTracker::foldNote(int note)

@@ -2,8 +2,11 @@
 
 #include "midi/MidiEngine.h"
 #include "midi/MidiEvent.h"
+#include "midi/NoteSources.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <vector>
 
 // The one account of what sounds at the output: a count per channel and note over all sources,
@@ -11,32 +14,50 @@
 // exactly that. A note-on goes out only when a note's count goes from 0 to 1, a note-off only when
 // it goes from 1 to 0: the synthesiser hears the union of what the sources hold. Notes above the
 // MIDI range are folded down by octaves.
-// Threads: every operation takes the MIDI lock (recursive). [MIDI] controller pads through the
-// remapper; [GUI] keyboard pads, the audition, addSource() and shutdown. The MIDI path allocates
-// nothing: a source's account is fixed in size (it sounds on one channel at a time, so at most 128
-// distinct notes), and the message scratch is reserved (a longer form grows it once). addSource()
-// and the channel-and-velocity form of sound() allocate (GUI thread).
-class NoteTracker {
+// Threads: [MIDI] everything but addSource(), which [GUI] hands out a source id before any command
+// uses it. Nothing allocates: the sources are fixed in number and each one's account in size (it
+// sounds on one channel at a time, so at most 128 distinct notes), and the message scratch is
+// reserved (a longer form grows it once).
+class NoteTracker : public NoteSources {
 public:
     static const unsigned int CHANNELS = 16;
     static const unsigned int NOTES = 128;
+    // The pads and the selector's auditions, with room to spare.
+    static const unsigned int MAX_SOURCES = 32;
 
     explicit NoteTracker(MidiEngine& engine);
     // Turns off every note still sounding.
-    ~NoteTracker();
+    ~NoteTracker() override;
 
-    // [GUI] A new source, sounding nothing; its id is the number of sources before it.
-    unsigned int addSource();
+    // [GUI] A new source, sounding nothing; its id is the number of sources before it. At most
+    // MAX_SOURCES.
+    unsigned int addSource() override;
+    // A tracker the caller's thread owns, as a NoteSources: sound() and release() at once.
+    void soundSource(unsigned int source, unsigned int channel, unsigned int velocity,
+        const std::vector<int>& notes) override
+    {
+        sound(source, channel, velocity, notes);
+    }
+    void releaseSource(unsigned int source) override { release(source); }
     unsigned int sourceCount() const;
 
     // Sounds notes (folded) for the source in the form of event: its status byte (note-on and
     // channel), its velocity and any further bytes, with byte 1 set to each note in turn. A
     // source that still sounds is released first (note-off, velocity 0). The source counts as
     // sounding even with no notes, until its release. Requires at least two bytes in event.
-    void sound(unsigned int source, const MidiEvent& event, const std::vector<int>& notes);
+    void sound(unsigned int source, const MidiEvent& event, const int* notes, std::size_t count);
+    void sound(unsigned int source, const MidiEvent& event, const std::vector<int>& notes)
+    {
+        sound(source, event, notes.data(), notes.size());
+    }
     // The same as a note-on (0x90) on channel 0..15 with velocity 0..127.
+    void sound(unsigned int source, unsigned int channel, unsigned int velocity, const int* notes,
+        std::size_t count);
     void sound(unsigned int source, unsigned int channel, unsigned int velocity,
-        const std::vector<int>& notes);
+        const std::vector<int>& notes)
+    {
+        sound(source, channel, velocity, notes.data(), notes.size());
+    }
     // Turns off what the source sounded in the form of event (its kind, 0x80 or 0x90, and its
     // further bytes) on the channel it sounded on, in the order of each note's last mention. False,
     // with nothing sent, when the source sounds nothing.
@@ -45,7 +66,11 @@ public:
     bool release(unsigned int source);
     // A release with no hit before it: each of notes (folded) that no source sounds, in the form
     // of event (channel and all), counting nothing.
-    void releaseUnheld(const MidiEvent& event, const std::vector<int>& notes);
+    void releaseUnheld(const MidiEvent& event, const int* notes, std::size_t count);
+    void releaseUnheld(const MidiEvent& event, const std::vector<int>& notes)
+    {
+        releaseUnheld(event, notes.data(), notes.size());
+    }
     // Every source released (note-off, velocity 0), in id order.
     void releaseAll();
     // The output changes: every sounding note off (note-off, velocity 0) when send, then the
@@ -56,7 +81,7 @@ public:
     bool sounding(unsigned int source) const;
     // How many sounded notes hold this note now, over all sources.
     unsigned int count(unsigned int channel, unsigned int note) const;
-    // Whether any note sounds at all.
+    // [ANY] Whether any note sounds at all (from another thread: as of the MIDI side's last step).
     bool silent() const;
 
     // Notes above 127 keep their pitch class, moved down by whole octaves into the MIDI range
@@ -79,9 +104,13 @@ private:
     unsigned int& counter(unsigned int channel, unsigned int note);
 
     MidiEngine& _midiEngine;
-    std::vector<Source> _sources;
+    std::array<Source, MAX_SOURCES> _sources;
+    std::atomic<unsigned int> _sourceCount;
     std::array<unsigned int, CHANNELS * NOTES> _counts;
-    unsigned int _sounding;
+    // Sounded notes over all sources; atomic so that silent() can be asked from any thread.
+    std::atomic<unsigned int> _sounding;
     // The message being sent; assigned, never grown past the longest one seen.
     MidiEvent _scratch;
+    // The form of a bare note-on (channel and velocity).
+    MidiEvent _form;
 };

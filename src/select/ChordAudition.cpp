@@ -1,10 +1,11 @@
 #include "select/ChordAudition.h"
 
-#include "midi/NoteTracker.h"
+#include "midi/NoteSources.h"
 
-ChordAudition::ChordAudition(NoteTracker& tracker)
-    : _tracker(tracker)
-    , _source(tracker.addSource())
+ChordAudition::ChordAudition(NoteSources& sources)
+    : _sources(sources)
+    , _source(sources.addSource())
+    , _sounding(false)
 {
 }
 
@@ -15,15 +16,14 @@ ChordAudition::~ChordAudition()
 
 void ChordAudition::play(const std::vector<int>& notes, unsigned int velocity)
 {
-    _tracker.sound(_source, 0, velocity, notes);
+    _sources.soundSource(_source, 0, velocity, notes);
+    _sounding = true;
 }
 
 void ChordAudition::stop()
 {
-    _tracker.release(_source);
-}
-
-bool ChordAudition::sounding() const
-{
-    return _tracker.sounding(_source);
+    if (!_sounding)
+        return;
+    _sources.releaseSource(_source);
+    _sounding = false;
 }

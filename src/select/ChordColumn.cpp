@@ -1,7 +1,6 @@
 #include "select/ChordColumn.h"
 
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
 #include "pad/midi/PadData.h"
 
 #include <cassert>
@@ -17,12 +16,12 @@ constexpr unsigned int AUDITION_VELOCITY = 100;
 
 } // namespace
 
-ChordColumn::ChordColumn(MidiEngine& engine, NoteTracker& tracker)
+ChordColumn::ChordColumn(MidiEngine& engine, NoteSources& sources)
     : _midiEngine(engine)
     , _title("fonts/FreeSans.ttf")
     , _cursor(1, 1, 1)
     , _selectedIndex(0)
-    , _audition(tracker)
+    , _audition(sources)
 {
     initialize();
 }
@@ -73,7 +72,6 @@ void ChordColumn::setTitle(std::string& title)
 
 void ChordColumn::setChords(Chord& base)
 {
-    MidiGuard guard(MidiLock::mutex());
     for (unsigned int i = 0; i < ROWS; ++i)
         for (int value : base.scaleValues())
             _chords[i].addScaleValue(static_cast<unsigned int>(value) + (i < ROWS - 1 ? i : 0));
@@ -81,7 +79,6 @@ void ChordColumn::setChords(Chord& base)
 
 void ChordColumn::setOctave(unsigned int octave)
 {
-    MidiGuard guard(MidiLock::mutex());
     for (unsigned int i = 0; i < ROWS; ++i)
         _chords[i].octave(static_cast<int>(i < ROWS - 1 ? octave : octave + 1));
 }
@@ -90,7 +87,6 @@ void ChordColumn::setChordLabel(unsigned int i, std::string& label)
 {
     assert(i < 8);
     _items[i].setText(label);
-    MidiGuard guard(MidiLock::mutex());
     _chords[i].label() = label;
 }
 

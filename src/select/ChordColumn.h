@@ -13,23 +13,21 @@
 #include <vector>
 
 class MidiEngine;
-class NoteTracker;
+class NoteSources;
 
 // One column of the chord selector: a title, eight chords built from one shape moved up the
 // scale (the last row repeats the first an octave up), a box per chord and a cursor beside the
 // selected one, blue at rest and red while the selected chord is auditioned.
-// Threads: everything runs on the GUI thread, except that the suggestor reads chord(i) and calls
-// item(i).suggest() on the pad-event path with the MIDI lock held; setOctave() changes the
-// chords under that lock, the scale values and labels never change after start-up.
+// [GUI] only; auditions reach the MIDI side through the note sources (the remapper's ring).
 class ChordColumn : public GfxObject {
 public:
     static const QColor PLAY_COLOR;
     static const QColor IDLE_COLOR;
     static constexpr unsigned int ROWS = 8;
 
-    // The audition joins the tracker's account of sounding notes (the pads'); both must outlive
-    // the column.
-    ChordColumn(MidiEngine& engine, NoteTracker& tracker);
+    // The audition is a source of its own in the account of sounding notes (the pads'); engine and
+    // sources must outlive the column.
+    ChordColumn(MidiEngine& engine, NoteSources& sources);
     // Turns off an audition still sounding.
     ~ChordColumn() override;
 

@@ -1,6 +1,5 @@
 #include "select/ChordItem.h"
 
-#include "midi/MidiLock.h"
 #include "util/CommonUtil.h"
 
 const QColor ChordItem::IDLE_COLOR(160, 160, 160, 255);
@@ -12,8 +11,6 @@ ChordItem::ChordItem()
     , _box(ITEM_WIDTH, ITEM_HEIGHT, 3)
     , _selected(false)
     , _suggested(false)
-    , _lookColor(IDLE_COLOR)
-    , _lookEmission(0.5f)
 {
     initialize();
 }
@@ -28,11 +25,7 @@ void ChordItem::initialize()
     _text.emission(1.0f);
     _text.color(16, 16, 16, 255);
 
-    {
-        MidiGuard guard(MidiLock::mutex());
-        showLook(IDLE_COLOR, 0.5f);
-    }
-    takeLook();
+    showLook(IDLE_COLOR, 0.5f);
     _box.shininess(10.0f);
     _box.specular(0.0f);
 }
@@ -44,7 +37,6 @@ void ChordItem::setText(std::string& text)
 
 void ChordItem::select()
 {
-    MidiGuard guard(MidiLock::mutex());
     _selected = true;
     if (!_suggested)
         showLook(SELECT_COLOR, 1.0f);
@@ -52,7 +44,6 @@ void ChordItem::select()
 
 void ChordItem::idle()
 {
-    MidiGuard guard(MidiLock::mutex());
     _selected = false;
     if (!_suggested)
         showLook(IDLE_COLOR, 0.5f);
@@ -60,7 +51,6 @@ void ChordItem::idle()
 
 void ChordItem::suggest(float strength)
 {
-    MidiGuard guard(MidiLock::mutex());
     const QColor& base = _selected ? SELECT_COLOR : IDLE_COLOR;
     if (strength == 0.0f) {
         _suggested = false;
@@ -73,35 +63,14 @@ void ChordItem::suggest(float strength)
 
 ChordItem::Look ChordItem::look() const
 {
-    MidiGuard guard(MidiLock::mutex());
-    return { _lookColor, _lookEmission, _selected, _suggested };
+    return { _box.color(), _box.emission(), _selected, _suggested };
 }
 
 void ChordItem::showLook(const QColor& color, float emission)
 {
-    if (_lookColor == color && _lookEmission == emission)
-        return;
-    _lookColor = color;
-    _lookEmission = emission;
-    markChanged();
-}
-
-void ChordItem::takeLook()
-{
-    QColor color;
-    float emission;
-    {
-        MidiGuard guard(MidiLock::mutex());
-        color = _lookColor;
-        emission = _lookEmission;
-    }
-    _box.color(color);
+    QColor shown = color;
+    _box.color(shown);
     _box.emission(emission);
-}
-
-void ChordItem::prepareFrame()
-{
-    takeLook();
 }
 
 void ChordItem::drawComponent()

@@ -29,10 +29,10 @@ const ColumnShape LIBRARY[] = {
 
 } // namespace
 
-ChordSelector::ChordSelector(MidiEngine& engine, NoteTracker& tracker)
+ChordSelector::ChordSelector(MidiEngine& engine, NoteSources& sources)
     : GfxSlidingObject(50.0f)
     , _midiEngine(engine)
-    , _noteTracker(tracker)
+    , _noteSources(sources)
     , _columnIndex(0)
     , _octave(4)
     , _octaveText("fonts/FreeSans.ttf")
@@ -62,7 +62,7 @@ void ChordSelector::initialize()
 void ChordSelector::addChordColumn(
     const char* title, Chord& base, bool lowerCase, const char* suffix)
 {
-    auto column = std::make_unique<ChordColumn>(_midiEngine, _noteTracker);
+    auto column = std::make_unique<ChordColumn>(_midiEngine, _noteSources);
     column->setTitle(title);
     column->visible(false);
     column->setChords(base);

@@ -11,20 +11,19 @@
 
 class Chord;
 class MidiEngine;
-class NoteTracker;
+class NoteSources;
 
 extern const std::string octaveString;
 
 // The chord library in the scene: seven columns of chord shapes on the degrees of the scale, of
 // which the current one is shown, a row of markers telling which, and the octave in which chords
 // are auditioned and assigned. Hidden, it slides out to the right and then stops being drawn.
-// Threads: the GUI thread does everything; the suggestor walks columnCount() and getColumn() on
-// the pad-event path (the column list never changes after construction).
+// [GUI] only.
 class ChordSelector : public GfxSlidingObject {
 public:
-    // Auditions join the tracker's account of sounding notes, the one the pads use (the
-    // remapper's); engine and tracker must outlive the selector.
-    ChordSelector(MidiEngine& engine, NoteTracker& tracker);
+    // Auditions join the account of sounding notes that the pads use (the remapper's); engine
+    // and sources must outlive the selector.
+    ChordSelector(MidiEngine& engine, NoteSources& sources);
     ~ChordSelector() override;
 
     void initialize();
@@ -61,7 +60,7 @@ protected:
 
 private:
     MidiEngine& _midiEngine;
-    NoteTracker& _noteTracker;
+    NoteSources& _noteSources;
     unsigned int _columnIndex;
     std::vector<std::unique_ptr<ChordColumn>> _columns;
     unsigned int _octave;

@@ -1,39 +1,62 @@
 #include "stat/PadStatistics.h"
 
 #include "key/KeyState.h"
-#include "midi/MidiLock.h"
 #include "pad/midi/PadEvent.h"
 
 #include <cassert>
 
 PadStatistics::PadStatistics()
-    : _transitions {}
-    , _previous(NONE)
+    : _previous(NONE)
 {
-    // Room for the seven entries up front: getSuggestion never allocates on the MIDI thread.
+    for (std::atomic<std::uint32_t>& count : _transitions)
+        count.store(0, std::memory_order_relaxed);
+    // Room for the seven entries up front: getSuggestion never allocates.
     _suggestion.reserve(7);
 }
 
 void PadStatistics::handlePadEvent(PadEvent& event)
 {
-    if (!KeyState::INSTANCE()->playMode() || !event.midiEvent().isNoteOn())
-        return;
-    const Chord& chord = event.padData().chord();
+    if (countHit(event.padData(), event.midiEvent(), KeyState::INSTANCE()->playMode()))
+        fireEvent();
+}
+
+bool PadStatistics::countHit(const PadData& pad, const MidiEvent& event, bool playMode)
+{
+    if (!playMode || !event.isNoteOn())
+        return false;
+    const Chord& chord = pad.chord();
     if (chord.empty())
-        return;
+        return false;
     const unsigned int to = static_cast<unsigned int>(chord.root() - 1);
-    if (_previous <= 6)
-        ++_transitions[7 * to + _previous];
-    _previous = to;
-    fireEvent();
+    const unsigned int from = _previous.load(std::memory_order_relaxed);
+    // One writer: a plain increment, atomic only for the GUI's reads.
+    if (from <= 6) {
+        std::atomic<std::uint32_t>& cell = _transitions[7 * to + from];
+        cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    _previous.store(to, std::memory_order_relaxed);
+    return true;
+}
+
+void PadStatistics::clearCounts()
+{
+    for (std::atomic<std::uint32_t>& count : _transitions)
+        count.store(0, std::memory_order_relaxed);
+    _previous.store(NONE, std::memory_order_relaxed);
 }
 
 void PadStatistics::reset()
 {
-    MidiGuard guard(MidiLock::mutex());
-    _transitions.fill(0);
-    _previous = NONE;
+    clearCounts();
     fireEvent();
+}
+
+std::array<std::uint32_t, 49> PadStatistics::transitions() const
+{
+    std::array<std::uint32_t, 49> table {};
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table[k] = _transitions[k].load(std::memory_order_relaxed);
+    return table;
 }
 
 const std::vector<unsigned int>& PadStatistics::getSuggestion(unsigned int from)
@@ -41,19 +64,17 @@ const std::vector<unsigned int>& PadStatistics::getSuggestion(unsigned int from)
     assert(from < 7);
     _suggestion.clear();
     for (unsigned int to = 0; to < 7; ++to)
-        _suggestion.push_back(_transitions[7 * to + from]);
+        _suggestion.push_back(count(from, to));
     return _suggestion;
 }
 
 void PadStatistics::addListener(PadStatsListener* listener)
 {
-    MidiGuard guard(MidiLock::mutex());
     _listeners.push_back(listener);
 }
 
 void PadStatistics::fireEvent()
 {
-    MidiGuard guard(MidiLock::mutex());
     for (PadStatsListener* listener : _listeners)
         listener->handleChange();
 }

@@ -1,46 +1,60 @@
 #pragma once
 
+#include "pad/midi/HitCounter.h"
 #include "pad/midi/PadEventListener.h"
 #include "stat/PadStatsListener.h"
 #include "stat/map/SuggestMap.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 // Learns which chord root the player tends to play after which: in play mode every hit on a pad
 // with a chord counts the transition from the previous counted root, in a 7 x 7 table.
-// Threads: handlePadEvent runs on the pad-event path with the MIDI lock held (MIDI input thread
-// for controller pads, GUI thread for keyboard pads); reset and addListener run on the GUI thread
-// and take the lock themselves; getSuggestion, count and previous are read under the lock (the
-// suggestor and the box plot call them from inside pad events or change notifications). Nothing
-// here allocates once constructed.
-class PadStatistics : public PadEventListener, public SuggestMap {
+// Threads: the table is the MIDI side's, counted there (countHit, as the remapper's HitCounter)
+// and read by the GUI thread at any time through atomics: a hit's count is one increment and no
+// display work. [GUI] countsChanged() (after the MIDI side counted), addListener, getSuggestion
+// and the listeners' notifications. handlePadEvent and reset count and notify at once, for a
+// table that no MIDI side counts into (the remapper's resetCounts() resets one that it does).
+// Nothing here allocates once constructed.
+class PadStatistics : public PadEventListener, public SuggestMap, public HitCounter {
 public:
     // Above 6: no chord counted yet.
     static const unsigned int NONE = 10;
 
     PadStatistics();
 
+    // countHit with the key state's play mode, then the listeners when it counted.
     void handlePadEvent(PadEvent& event) override;
+    // clearCounts, then the listeners.
     void reset();
-    // Entry to: how often root to followed root from (0-based, from < 7). The list is a member,
-    // overwritten by the next call.
+    // [GUI] Entry to: how often root to followed root from (0-based, from < 7). The list is a
+    // member, overwritten by the next call.
     const std::vector<unsigned int>& getSuggestion(unsigned int from) override;
+    // [GUI]
     void addListener(PadStatsListener* listener);
     void fireEvent();
 
-    // The count of root to following root from.
+    // [MIDI] A hit in play mode on a pad with a chord: counts the transition from the previous
+    // counted root. Releases, empty pads and edit mode count nothing.
+    bool countHit(const PadData& pad, const MidiEvent& event, bool playMode) override;
+    void clearCounts() override;
+    // [GUI] The listeners hear of counts the MIDI side made.
+    void countsChanged() override { fireEvent(); }
+
+    // [ANY] The count of root to following root from.
     std::uint32_t count(unsigned int from, unsigned int to) const
     {
-        return _transitions[7 * to + from];
+        return _transitions[7 * to + from].load(std::memory_order_relaxed);
     }
-    const std::array<std::uint32_t, 49>& transitions() const { return _transitions; }
-    unsigned int previous() const { return _previous; }
+    // [ANY] A copy of the whole table, entry 7 x to + from.
+    std::array<std::uint32_t, 49> transitions() const;
+    unsigned int previous() const { return _previous.load(std::memory_order_relaxed); }
 
 private:
-    std::array<std::uint32_t, 49> _transitions;
-    unsigned int _previous;
+    std::array<std::atomic<std::uint32_t>, 49> _transitions;
+    std::atomic<unsigned int> _previous;
     std::vector<PadStatsListener*> _listeners;
     std::vector<unsigned int> _suggestion;
 };

@@ -7,13 +7,13 @@
 
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <string>
 
@@ -22,7 +22,7 @@ namespace apptest {
 struct AppScene {
     AppScene()
         : pads(engine)
-        , selector(engine, pads.remapper().noteTracker())
+        , selector(engine, pads.remapper())
         , plot(statistics)
         , suggestor(pads.remapper(), pads.padControllerObject(), selector, statistics)
         , suggestLabel(suggestText, "fonts/FreeSans.ttf")
@@ -36,7 +36,7 @@ struct AppScene {
         keyLabel.translate(-55.0f, 65.0f, 0.0f);
         window.glWidget().addGfxObject(&keyLabel);
         keyLabel.updateText();
-        pads.remapper().addPadEventListener(&statistics);
+        pads.remapper().countInto(&statistics);
         plot.translate(-95.0f, -40.0f, 0.0f);
         window.boxPlot(&plot);
         window.glWidget().addGfxObject(&plot);

@@ -9,11 +9,10 @@
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
 
 #include <QKeyEvent>
@@ -369,27 +368,22 @@ TEST_F(SelectorWindow, framesAreDrawnOnlyWhileTheSelectorChangesOrSlides)
         const unsigned long start = view.tickCount();
         return apptest::waitUntil([&] { return view.tickCount() >= start + n; }, 5000);
     };
-    const auto suggestFromAnotherThread = [&](float strength) {
-        std::thread midi([&] {
-            MidiGuard guard(MidiLock::mutex());
-            selector.currentColumn()->item(3).suggest(strength);
-        });
-        midi.join();
-    };
+    const auto suggest
+        = [&](float strength) { selector.currentColumn()->item(3).suggest(strength); };
 
     grabAtRest(window);
     unsigned long frames = view.frameCount();
     ASSERT_TRUE(ticksGoBy(5));
     EXPECT_EQ(view.frameCount(), frames) << "frames drawn at rest";
 
-    suggestFromAnotherThread(1.0f);
+    suggest(1.0f);
     EXPECT_TRUE(apptest::waitUntil([&] { return view.frameCount() > frames; }, 3000));
     QImage shot = grabAtRest(window);
     EXPECT_GT(at(shot, 3).green(), at(shot, 3).red() + 60) << at(shot, 3).name().toStdString();
     EXPECT_LE(view.frameCount() - frames, 2u) << "a suggestion costs a frame or two";
 
     frames = view.frameCount();
-    suggestFromAnotherThread(0.0f);
+    suggest(0.0f);
     shot = grabAtRest(window);
     EXPECT_TRUE(apptest::isGrey(at(shot, 3), 60, 225)) << at(shot, 3).name().toStdString();
     EXPECT_GE(view.frameCount() - frames, 1u);

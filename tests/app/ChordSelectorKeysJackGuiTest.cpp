@@ -14,8 +14,8 @@
 #include "key/KeyStateListener.h"
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
 
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "gfx/object/GfxBoxObject.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 #include "pad/gfx/PadControllerObject.h"
 
 #include <QMouseEvent>

@@ -13,8 +13,8 @@
 #include "midi/MidiEngine.h"
 #include "midi/MidiPortWatcher.h"
 #include "music/Chord.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 
 #include <QAction>
 #include <QApplication>

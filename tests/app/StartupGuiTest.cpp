@@ -8,10 +8,10 @@
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
-#include "key/KeyStateLabel.h"
-#include "pad/midi/PadController.h"
+#include "key/gfx/KeyStateLabel.h"
+#include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/PadStatBoxPlot.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
+#include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 
 #include <QAction>
 #include <QApplication>

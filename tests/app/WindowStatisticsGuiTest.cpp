@@ -9,11 +9,11 @@
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/ChordSuggestor.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/ChordSuggestor.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <QKeyEvent>
 #include <QScreen>

@@ -4,7 +4,7 @@
 #include "JackMidiSource.h"
 #include "JackMidiThrough.h"
 #include "JackTestServer.h"
-#include "midi/MidiLock.h"
+#include "midi/SpscRing.h"
 
 #include <gtest/gtest.h>
 
@@ -362,33 +362,61 @@ TEST(MidiEngineJackTest, whatDoesNotFitInOneCycleLeavesInTheNextInOrder)
                      << " in the last)";
 }
 
-TEST(MidiEngineJackTest, aHeldMidiLockDelaysTheHitButNeverStopsTheCycle)
+// Plays what the GUI queued at the start of each cycle, before the cycle's input: one probe
+// message a record, as a command of the GUI's would be.
+class Queued : public MidiEngineListener {
+public:
+    explicit Queued(MidiEngine& engine)
+        : _engine(engine)
+    {
+    }
+    void handleMidiMessage(MidiEvent&) override { }
+    void beginCycle() override
+    {
+        unsigned char value = 0;
+        while (ring.pop(value)) {
+            MidiEvent probe(0xBF, 105, value, 0);
+            _engine.sendMidiMessage(probe);
+        }
+    }
+    SpscRing<unsigned char, 64> ring;
+
+private:
+    MidiEngine& _engine;
+};
+
+// What the GUI queued before a hit arrives goes out before the hit's chord, in the cycle that
+// takes it; the GUI never holds a cycle up, so the chord still leaves at the hit's own frame.
+TEST(MidiEngineJackTest, whatTheGuiQueuedGoesOutAtTheStartOfACycleBeforeItsHits)
 {
     PALLOMEX_REQUIRE_JACK();
     ChordRig rig;
+    Queued queued(rig.engine);
+    rig.engine.addListener(&queued);
     ASSERT_TRUE(rig.ready());
     JackMidiSource& controller = rig.controller;
     JackMidiSink &synth = rig.synth, &direct = rig.direct;
 
-    {
-        // As the GUI thread holds it for a change; the cycle must neither wait nor drop the hit.
-        MidiGuard guard(MidiLock::mutex());
+    for (unsigned char round = 0; round < 8; ++round) {
+        ASSERT_TRUE(queued.ring.push(round));
+        rig.engine.wake();
         controller.send({ 0x90, 40, 90 });
+        ASSERT_TRUE(synth.waitForCount(4)) << int(round);
+        ASSERT_TRUE(direct.waitForCount(1)) << int(round);
+        const std::vector<JackMidiSink::Message> got = synth.messages();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].bytes, (Bytes { 0xBF, 105, round }));
+        EXPECT_LE(got[0].frame, got[1].frame);
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(got[i].frame, direct.messages()[0].frame) << int(round);
+        synth.clear();
+        direct.clear();
+        controller.send({ 0x80, 40, 0 });
+        ASSERT_TRUE(synth.waitForCount(3));
         ASSERT_TRUE(direct.waitForCount(1));
-        // Sent from here, so it goes through the queue that the cycle drains without the lock.
-        MidiEvent probe(0xBF, 105, 1, 0);
-        rig.engine.sendMidiMessage(probe);
-        ASSERT_TRUE(synth.waitForCount(1)) << "the cycle waited for the lock";
-        EXPECT_EQ(synth.messages()[0].bytes, (Bytes { 0xBF, 105, 1 }));
-        EXPECT_EQ(synth.messages().size(), 1u) << "the hit was handled without the lock";
+        synth.clear();
+        direct.clear();
     }
-    ASSERT_TRUE(synth.waitForCount(4));
-    std::vector<Bytes> got;
-    for (const JackMidiSink::Message& m : synth.messages())
-        got.push_back(m.bytes);
-    EXPECT_EQ(got,
-        (std::vector<Bytes> {
-            { 0xBF, 105, 1 }, { 0x90, 40, 90 }, { 0x90, 44, 90 }, { 0x90, 47, 90 } }));
 }
 
 // Port 0 of each direction is either the through client's or a plain one; a name match wins

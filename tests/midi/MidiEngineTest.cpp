@@ -194,6 +194,7 @@ TEST(MidiEngineTest, theInputPathAllocatesNothingForHitsReleasesAndPassThrough)
                 MidiEngine::callback(0.001, &message, &engine);
         allocation::counting = false;
         EXPECT_EQ(allocation::count.load(), 0u);
+        remapper.drainEvents();
 
         // Every hit played its four notes on and off, everything else passed through as it
         // came (the sysex whole), and the other channel-1 note was dropped.

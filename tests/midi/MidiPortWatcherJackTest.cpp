@@ -134,11 +134,12 @@ protected:
         _watcher->addListener(_remapper.get());
     }
 
-    // Polls as the GUI timer does until the condition holds; bounded.
+    // Polls and drains as the GUI's timers do until the condition holds; bounded.
     bool waitFor(const std::function<bool()>& condition)
     {
         for (int i = 0; i < 2000; ++i) {
             _watcher->poll();
+            _remapper->drainEvents();
             if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -367,8 +368,7 @@ TEST_F(PortWatch, AnInputChangeReleasesWhatTheOldInputHeld)
     ASSERT_TRUE(synth.warmUp(first));
     // Pad 0 held from the controller; pad 1 hit there but released from the computer keyboard.
     ASSERT_TRUE(play(first, synth, { { 0x90, 36, 100 }, { 0x90, 37, 100 } }));
-    MidiEvent keyRelease(0x80, 0, 100, 0);
-    _remapper->sendPadMidi(1, keyRelease);
+    _remapper->pushPad(1, false, 100);
 
     ASSERT_TRUE(_watcher->use(true, second.fullName()));
     EXPECT_EQ(_releases.releases, 2);
@@ -414,8 +414,7 @@ TEST_F(PortWatch, AKeyboardPadHeldAcrossAnOutputChangeSendsNothingToTheNewPort)
     auto synth = std::make_unique<JackMidiSink>("FLUID Synth");
     start();
     ASSERT_TRUE(synth->warmUp(controller));
-    MidiEvent hit(0x90, 0, 100, 0);
-    _remapper->sendPadMidi(0, hit);
+    _remapper->pushPad(0, true, 100);
     ASSERT_TRUE(play(controller, *synth, {}));
     ASSERT_EQ(notes(synth->messages()).size(), 3u);
 
@@ -425,8 +424,7 @@ TEST_F(PortWatch, AKeyboardPadHeldAcrossAnOutputChangeSendsNothingToTheNewPort)
     synth = std::make_unique<JackMidiSink>("FLUID Synth");
     ASSERT_TRUE(connected(controller, *synth));
     ASSERT_TRUE(synth->warmUp(controller));
-    MidiEvent release(0x80, 0, 100, 0);
-    _remapper->sendPadMidi(0, release);
+    _remapper->pushPad(0, false, 100);
     ASSERT_TRUE(play(controller, *synth, { { 0x90, 37, 50 }, { 0x80, 37, 50 } }));
     const std::vector<Bytes> fifth { { 0x90, 67, 50 }, { 0x90, 74, 50 }, { 0x80, 67, 50 },
         { 0x80, 74, 50 } };

@@ -6,7 +6,6 @@
 #include "GlTest.h"
 #include "SelectTestSupport.h"
 #include "TestKeyState.h"
-#include "midi/MidiLock.h"
 
 #include <gtest/gtest.h>
 
@@ -112,28 +111,20 @@ TEST_F(ChordSelectorGuiTest, currentColumnShowsItsSelectedRowAndCursor)
     EXPECT_TRUE(blue(at(cursorPoint(2)))) << name(at(cursorPoint(2)));
 }
 
-// A suggestion written on another thread under the MIDI lock shows on the next frame, and its
-// end restores the look of the selection.
-TEST_F(ChordSelectorGuiTest, suggestionFromAnotherThreadShowsOnTheNextFrame)
+// A suggestion (the suggestor lights items when the GUI drains the pad events) shows on the next
+// frame, and its end restores the look of the selection.
+TEST_F(ChordSelectorGuiTest, suggestionShowsOnTheNextFrame)
 {
     ChordColumn& column = *selector.currentColumn();
-    std::thread midi([&] {
-        MidiGuard guard(MidiLock::mutex());
-        column.item(0).suggest(1.0f);
-        column.item(5).suggest(1.0f);
-    });
-    midi.join();
+    column.item(0).suggest(1.0f);
+    column.item(5).suggest(1.0f);
     frame();
     EXPECT_TRUE(green(at(rowPoint(0)))) << name(at(rowPoint(0)));
     EXPECT_TRUE(green(at(rowPoint(5)))) << name(at(rowPoint(5)));
     EXPECT_TRUE(grey(at(rowPoint(4)))) << name(at(rowPoint(4)));
 
-    std::thread release([&] {
-        MidiGuard guard(MidiLock::mutex());
-        column.item(0).suggest(0.0f);
-        column.item(5).suggest(0.0f);
-    });
-    release.join();
+    column.item(0).suggest(0.0f);
+    column.item(5).suggest(0.0f);
     frame();
     EXPECT_TRUE(white(at(rowPoint(0)))) << name(at(rowPoint(0)));
     EXPECT_TRUE(grey(at(rowPoint(5)))) << name(at(rowPoint(5)));

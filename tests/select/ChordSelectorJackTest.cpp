@@ -12,7 +12,7 @@
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         engine = std::make_unique<MidiEngine>();
         engine->initialize();
         pads = std::make_unique<PadController>(*engine);
-        selector = std::make_unique<ChordSelector>(*engine, pads->remapper().noteTracker());
+        selector = std::make_unique<ChordSelector>(*engine, pads->remapper());
         Chord triad = chordOf({ 1, 3, 5 }, 4, "I");
         pads->remapper().setPadChord(0, triad);
         ASSERT_TRUE(jack->warmUp()) << "the synthesiser port hears nothing from the engine";
@@ -64,7 +64,11 @@ protected:
         };
     }
 
-    bool silent() { return pads->remapper().noteTracker().silent(); }
+    bool silent()
+    {
+        pads->remapper().sync();
+        return pads->remapper().noteTracker().silent();
+    }
 
     std::unique_ptr<JackMidiFixture> jack;
     std::unique_ptr<MidiEngine> engine;

@@ -1,6 +1,5 @@
 #include "pad/gfx/PadControllerObject.h"
 
-#include "midi/MidiLock.h"
 #include "pad/midi/PadEvent.h"
 
 PadControllerObject::PadControllerObject()
@@ -79,7 +78,6 @@ void PadControllerObject::handlePadEvent(PadEvent& e)
 
 void PadControllerObject::advanceLights()
 {
-    MidiGuard guard(MidiLock::mutex());
     const PadObject::Time now = PadObject::now();
     for (PadTextObject& p : _pads) {
         QColor shown = p.padObject.frameColor(now);

@@ -9,9 +9,8 @@
 #include <vector>
 
 // The 4 x 4 pad grid in the scene: a grey base, a dark plate and sixteen pads, pad 0 at the
-// lower left. Pad events light the pads on the MIDI input thread (controller pads) or the GUI
-// thread (keyboard pads), always under the MIDI lock; labels are set and everything is drawn on
-// the GUI thread.
+// lower left. [GUI] only: pad events light the pads when the GUI thread drains them from the
+// remapper.
 class PadControllerObject : public GfxObject, public PadEventListener {
 public:
     PadControllerObject();
@@ -27,17 +26,14 @@ public:
     void clearPad(unsigned int i);
     void clearPads();
 
-    // Called with the MIDI lock held.
     void handlePadEvent(PadEvent& e) override;
 
-    // GUI thread, once per frame: takes the MIDI lock briefly and moves every pad's light one
-    // frame on, into the colour its box is drawn with.
+    // Once per frame: moves every pad's light one frame on, into the colour its box is drawn with.
     void advanceLights();
 
 protected:
     // advanceLights(), before anything of the frame is drawn.
     void prepareFrame() override;
-    // Draws without the lock.
     void drawComponent() override;
 
 private:

@@ -7,11 +7,9 @@
 #include <chrono>
 
 // One pad's box and its light: red and pulsing while held, fading after release, green while
-// suggested. hit(), suggest() and idle() run with the MIDI lock held, on the MIDI input thread
-// (controller pads) or the GUI thread (keyboard pads, suggestions from them). The owning grid
-// calls frameColor() under the same lock on the GUI thread once per frame and stores the result
-// in the drawn colour before it draws; drawComponent() then only draws the box, without the lock.
-// hit(), suggest() and idle() raise changed(), so the next tick draws the pad.
+// suggested. [GUI] only. The owning grid calls frameColor() once per frame and stores the result
+// in the drawn colour before it draws; hit(), suggest() and idle() raise changed(), so the next
+// tick draws the pad.
 class PadObject : public GfxBoxObject {
 public:
     enum State { IDLE = 0, HIT = 1, SUGGEST = 2 };
@@ -38,7 +36,7 @@ public:
     QColor frameColor();
     QColor frameColor(Time now);
 
-    // GUI thread: the light moved in the last frameColor() (held and pulsing, or fading).
+    // The light moved in the last frameColor() (held and pulsing, or fading).
     bool animating() const override { return _moving; }
 
     static Time now();
@@ -46,7 +44,7 @@ public:
     float level() const { return _level; }
     const QColor& baseColor() const { return _baseColor; }
 
-    // Read by the suggestor under the MIDI lock.
+    // Read by the suggestor.
     State state;
 
 protected:
@@ -63,6 +61,6 @@ private:
     float _pulseHigh;
     // Suggestions weaker than this are ignored; nothing raises it above 0 yet.
     float _suggestFloor;
-    // Written by frameColor() on the GUI thread.
+    // Written by frameColor().
     bool _moving;
 };

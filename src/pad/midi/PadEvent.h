@@ -3,19 +3,37 @@
 #include "midi/MidiEvent.h"
 #include "pad/midi/PadData.h"
 
-// A pad hit or release, as received; lives only for one notification.
+// A pad hit or release, as received; lives only for one notification. It also carries the root of
+// the chord the hit played (0-based), which may differ from the pad's chord by the time a
+// listener on the GUI thread hears of it.
 class PadEvent {
 public:
+    // No chord: the pad was empty.
+    static constexpr unsigned int NO_ROOT = 255;
+
+    // The root from the pad's chord as it is now.
     PadEvent(PadData& padData, MidiEvent& midiEvent)
         : _padData(padData)
         , _midiEvent(midiEvent)
+        , _root(padData.chord().empty() ? NO_ROOT
+                                        : static_cast<unsigned int>(padData.chord().root() - 1))
+    {
+    }
+    // The root the MIDI side played, NO_ROOT for an empty pad.
+    PadEvent(PadData& padData, MidiEvent& midiEvent, unsigned int root)
+        : _padData(padData)
+        , _midiEvent(midiEvent)
+        , _root(root)
     {
     }
 
     PadData& padData() { return _padData; }
     MidiEvent& midiEvent() { return _midiEvent; }
+    unsigned int root() const { return _root; }
+    bool played() const { return _root != NO_ROOT; }
 
 private:
     PadData& _padData;
     MidiEvent& _midiEvent;
+    unsigned int _root;
 };

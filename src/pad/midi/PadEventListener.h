@@ -2,8 +2,9 @@
 
 class PadEvent;
 
-// Told of every pad hit and release. Called with the MIDI lock held: on the MIDI input thread
-// for controller pads, on the GUI thread for keyboard pads. Must not keep the event.
+// Told of every pad hit and release. [GUI]: the remapper hands what the MIDI side played to its
+// listeners when the GUI thread drains its ring (before each frame, and at once where the GUI
+// thread runs the MIDI side itself). Must not keep the event.
 class PadEventListener {
 public:
     virtual ~PadEventListener() = default;

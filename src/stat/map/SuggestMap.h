@@ -4,8 +4,7 @@
 
 // Which chords may follow a chord: the index names the chord played, the entries are the map's
 // own answer (scale degrees for the tonal map, counts by next root for the statistics). The
-// list belongs to the map and stays valid until its next getSuggestion. Callers hold the MIDI
-// lock where the map is shared (the statistics).
+// list belongs to the map and stays valid until its next getSuggestion. [GUI].
 class SuggestMap {
 public:
     virtual ~SuggestMap() = default;

@@ -5,7 +5,6 @@
 #include "MidiRemapperCases.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
-#include "midi/MidiLock.h"
 
 #include <gtest/gtest.h>
 
@@ -129,9 +128,10 @@ TEST_F(MidiRemapperJackTest, noNoteHangsWhateverChangesWhilePadsAreHeld)
         { { 0x80, 37, 0 }, nullptr },
         { { 0x90, 39, 100 },
             [&] {
-                MidiGuard guard(MidiLock::mutex());
-                remapper->padData(0).setChord(loaded);
-                remapper->padData(2).setChord(loaded);
+                std::vector<PadData> pads { remapper->padData(0), remapper->padData(2) };
+                for (PadData& pad : pads)
+                    pad.setChord(loaded);
+                remapper->publishPads(pads);
             } },
         { { 0x90, 38, 100 }, [&] { remapper->clearPad(2); } },
         { { 0x90, 36, 0 }, nullptr },

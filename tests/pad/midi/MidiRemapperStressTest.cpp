@@ -2,7 +2,6 @@
 
 #include "TestKeyState.h"
 #include "key/KeyState.h"
-#include "midi/MidiLock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +31,17 @@ public:
 
 } // namespace
 
-// The MIDI input thread plays pads through the engine's callback while the GUI thread changes
-// chords, key and mode, clears pads, registers listeners and reads pad and display state.
-// Off JACK on purpose: the engine's callback is driven directly, so every report is ours.
+// A stand-in for the MIDI thread plays pads through the engine's callback while the GUI thread
+// changes chords, key and mode, clears pads, registers listeners, drains the pad events and reads
+// pad and display state. Off JACK on purpose: the engine's callback is driven directly, so every
+// report is ours.
 TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
 {
     setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
     resetKeyState();
     std::array<PadLights, 24> listeners;
     MidiEngine engine;
-    // Guarded by the MIDI lock, under which the engine calls its send hook.
+    // The MIDI side's: the engine calls its send hook there. Read once that thread has ended.
     std::array<int, 16 * 128> sounding {};
     int doubleNoteOns = 0;
     long sends = 0;
@@ -60,6 +60,7 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
     remapper->initialize();
     engine.addListener(remapper.get());
     remapper->addPadEventListener(&listeners[0]);
+    engine.externalThread(true);
 
     std::atomic<bool> done { false };
     std::thread midi([&] {
@@ -123,22 +124,20 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
                 remapper->addPadEventListener(&listeners[registered++]);
             break;
         default: {
-            // As a frame would: a short copy under the lock, the drawing without it.
-            std::array<int, 16> lights;
+            // As a frame would: what the MIDI side played, then the pads and lights it draws.
+            remapper->drainEvents();
+            const std::array<int, 16> lights = listeners[0].lights;
             std::size_t notes = 0;
-            {
-                MidiGuard guard(MidiLock::mutex());
-                lights = listeners[0].lights;
-                for (unsigned int id = 0; id < remapper->padCount(); ++id)
-                    notes += remapper->padData(id).outputNotes().size();
-            }
+            for (unsigned int id = 0; id < remapper->padCount(); ++id)
+                notes += remapper->padData(id).outputNotes().size();
             frames += lights[0] + static_cast<long>(notes) >= 0 ? 1 : 0;
         }
         }
     }
     midi.join();
+    engine.externalThread(false);
+    remapper->drainEvents();
 
-    MidiGuard guard(MidiLock::mutex());
     EXPECT_EQ(doubleNoteOns, 0);
     for (std::size_t key = 0; key < sounding.size(); ++key)
         EXPECT_EQ(sounding[key], 0)

@@ -3,7 +3,6 @@
 #include "MidiRemapperCases.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
-#include "midi/MidiLock.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +80,15 @@ protected:
             sounding[key] = 0;
         }
     }
+    // The message as the MIDI side gets it, then what it played to the GUI's listeners.
     Sent play(const Bytes& bytes)
     {
         sent.clear();
         MidiEvent event(bytes.data(), bytes.size(), 0.0);
         remapper->handleMidiMessage(event);
-        return sent;
+        const Sent played = sent;
+        remapper->drainEvents();
+        return played;
     }
     bool silent() const
     {
@@ -112,7 +114,9 @@ TEST_F(MidiRemapperTest, routesPadNotesToChordsAndPassesOrDropsTheRest)
     EXPECT_TRUE(silent());
 }
 
-TEST_F(MidiRemapperTest, listenersHearFirstInOrderAndAsOftenAsRegistered)
+// The MIDI side sends a hit's notes in its own cycle; the listeners hear of the hit when the GUI
+// drains the pad events, after the notes went out.
+TEST_F(MidiRemapperTest, listenersHearInOrderAndAsOftenAsRegisteredOnceTheNotesAreOut)
 {
     std::vector<std::string> log;
     PadLog a(log, sent, 'a'), b(log, sent, 'b');
@@ -124,9 +128,9 @@ TEST_F(MidiRemapperTest, listenersHearFirstInOrderAndAsOftenAsRegistered)
     play({ 0x91, 36, 100 });
     play({ 0x90, 50, 100 });
     EXPECT_EQ(log,
-        std::vector<std::string>({ "a pad0 on note36 after0", "b pad0 on note36 after0",
-            "a pad0 on note36 after0", "a pad0 off note36 after0", "b pad0 off note36 after0",
-            "a pad0 off note36 after0", "a pad14 on note50 after0", "b pad14 on note50 after0",
+        std::vector<std::string>({ "a pad0 on note36 after3", "b pad0 on note36 after3",
+            "a pad0 on note36 after3", "a pad0 off note36 after3", "b pad0 off note36 after3",
+            "a pad0 off note36 after3", "a pad14 on note50 after0", "b pad14 on note50 after0",
             "a pad14 on note50 after0" }));
 }
 
@@ -149,8 +153,9 @@ TEST_F(MidiRemapperTest, aReleaseTurnsOffWhatItsHitSoundedWhateverChangedMeanwhi
         { "clear pad", [&] { remapper->clearPad(0); } },
         { "pad set load",
             [&] {
-                MidiGuard guard(MidiLock::mutex());
-                remapper->padData(0).setChord(d);
+                std::vector<PadData> loaded { remapper->padData(0) };
+                loaded.front().setChord(d);
+                remapper->publishPads(loaded);
             } },
     };
     for (const auto& [name, change] : changes) {

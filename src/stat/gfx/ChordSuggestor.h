@@ -2,31 +2,29 @@
 
 #include "music/Chord.h"
 #include "pad/midi/PadEventListener.h"
-#include "stat/map/TonalMap.h"
+#include "stat/SuggestionChooser.h"
 
 #include <array>
-#include <atomic>
 
 class ChordSelector;
 class MidiRemapper;
 class PadControllerObject;
 class PadStatistics;
-class SuggestMap;
 
 // Shows what could come next: while a pad is held, every other pad and every selector item whose
-// chord matches a triad suggested for the held chord glows green, by the tonal table (at full
-// strength) or by the statistics (by how often each root followed). Its release switches the same
-// glows off. Threads: handlePadEvent runs on the pad-event path with the MIDI lock held (MIDI
-// input thread for controller pads, GUI thread for keyboard pads) and allocates nothing; the glows
-// it sets live in the pads and items, which the GUI thread copies under the lock per frame.
-// useStats runs on the GUI thread and takes the lock.
+// chord matches a triad suggested for the held chord glows green, at the strength the chooser
+// gives (the tonal table at full strength, or the statistics by how often each root followed).
+// Its release switches the same glows off. [GUI]: pad events come from the remapper's drain; the
+// pads it compares are the GUI's, the held chord's root the one the MIDI side played. Allocates
+// nothing per event.
 class ChordSuggestor : public PadEventListener {
 public:
     ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads, ChordSelector& selector,
         PadStatistics& statistics);
 
-    void useStats(bool on);
-    bool isUsingStats() const { return _useStats.load(std::memory_order_relaxed); }
+    void useStats(bool on) { _chooser.useStats(on); }
+    bool isUsingStats() const { return _chooser.isUsingStats(); }
+    SuggestionChooser& chooser() { return _chooser; }
 
     void handlePadEvent(PadEvent& event) override;
     void suggestStats(PadEvent& event);
@@ -53,7 +51,7 @@ private:
     // The root whose suggestions the event lights or clears; stats comes in as the mode of the
     // call and goes out true when the statistical triads are to be handled. False: nothing to do.
     bool source(PadEvent& event, unsigned int& root, bool& stats);
-    void lightStats(PadEvent& event, unsigned int root);
+    void light(PadEvent& event, unsigned int root, bool stats);
     // Every pad's chord by class, taken once per event before the triads are matched.
     void takePadClasses();
     // The triad on a 1-based degree (1..7), built once: making a chord allocates.
@@ -63,9 +61,7 @@ private:
     PadControllerObject& _padControllerObject;
     ChordSelector& _selector;
     PadStatistics& _statistics;
-    SuggestMap* _map;
-    TonalMap _tonalMap;
-    std::atomic<bool> _useStats;
+    SuggestionChooser _chooser;
     std::array<Lit, 16> _lit;
     std::array<Chord, 7> _triads;
     std::array<DegreeClasses, 16> _padClasses;

@@ -1,7 +1,6 @@
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
 #include "music/Chord.h"
 
 PadController::PadController(MidiEngine& engine)
@@ -22,12 +21,7 @@ void PadController::updateUI()
 {
     const unsigned int count = _remapper.padCount();
     for (unsigned int id = 0; id < count; ++id) {
-        Chord chord;
-        {
-            MidiGuard guard(MidiLock::mutex());
-            chord = _remapper.padData(id).chord();
-        }
-        showChord(id, chord);
+        showChord(id, _remapper.padData(id).chord());
     }
 }
 
@@ -38,6 +32,11 @@ bool PadController::addChord(Chord& chord)
         return false;
     showChord(id, chord);
     return true;
+}
+
+void PadController::drainEvents()
+{
+    _remapper.drainEvents();
 }
 
 void PadController::clearPad(unsigned int id)

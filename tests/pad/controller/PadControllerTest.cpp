@@ -1,8 +1,7 @@
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
 
 #include "TestChords.h"
 #include "TestKeyState.h"
@@ -38,7 +37,7 @@ protected:
     {
         return controller->padControllerObject().pad(id).octaveText.text();
     }
-    PadData& pad(unsigned int id) { return controller->remapper().padData(id); }
+    const PadData& pad(unsigned int id) { return controller->remapper().padData(id); }
     void expectEmpty(int id)
     {
         EXPECT_EQ(label(id), "empty") << "pad " << id;
@@ -51,15 +50,18 @@ protected:
 
 } // namespace
 
-// The engine hands input to the remapper, whose first pad listener is the grid.
+// The engine hands input to the remapper, whose first pad listener is the grid: it hears of the
+// hit when the pad events are drained.
 TEST_F(PadControllerTest, engineInputReachesTheGrid)
 {
     EXPECT_EQ(controller->remapper().padCount(), 16u);
     std::vector<unsigned char> hit { 0x90, 36 + 9, 100 };
     engine->handleCallback(0.0, &hit);
+    controller->drainEvents();
     EXPECT_EQ(controller->padControllerObject().pad(9).padObject.state, PadObject::HIT);
     std::vector<unsigned char> release { 0x80, 36 + 9, 0 };
     engine->handleCallback(0.0, &release);
+    controller->drainEvents();
     EXPECT_EQ(controller->padControllerObject().pad(9).padObject.state, PadObject::IDLE);
 }
 

@@ -1,6 +1,5 @@
-#include "app/PadSetFile.h"
+#include "app/file/PadSetFile.h"
 
-#include "midi/MidiLock.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <QFile>
@@ -231,13 +230,8 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName)
 
 std::string PadSetFile::write(MidiRemapper& remapper)
 {
-    // A short copy under the lock; the document is built without it.
-    std::vector<PadData> pads;
-    {
-        MidiGuard g(MidiLock::mutex());
-        for (unsigned int i = 0; i < remapper.padCount(); ++i)
-            pads.push_back(remapper.padData(i));
-    }
+    // The GUI's own pads: the latest of every change.
+    const std::vector<PadData> pads = remapper.copyPads();
 
     pugi::xml_document doc;
     pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
@@ -291,8 +285,7 @@ bool PadSetFile::read(
 
 void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& records)
 {
-    // The new pads are built outside the lock and published in one step, so a hit never waits
-    // for a load (GUI thread: the only writer of pads).
+    // The new pads are built on copies and handed to the MIDI side in one step.
     std::vector<PadData> next;
     next.reserve(records.size());
     for (const Record& record : records) {

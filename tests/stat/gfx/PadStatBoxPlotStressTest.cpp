@@ -3,9 +3,8 @@
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
-#include "pad/midi/PadController.h"
-#include "stat/PadStatBoxPlot.h"
+#include "pad/controller/PadController.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,11 @@
 #include <thread>
 #include <unistd.h>
 
-// Controller pads are counted and the box plot recomputed on an input thread while the GUI
-// thread resets the statistics, flips the plot's depth, switches play mode, takes the plot's look
-// and advances the pad lights, as its frames do. Afterwards the look the plot hands to drawing is
-// exactly what the final table gives.
-TEST(PadStatisticsStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
+// Controller pads are counted on a stand-in for the MIDI thread while the GUI thread drains the
+// pad events (the box plot recomputes there), resets the statistics through the MIDI side, flips
+// the plot's depth, switches play mode, takes the plot's look and advances the pad lights, as its
+// frames do. Afterwards the look the plot hands to drawing is exactly what the final table gives.
+TEST(PadStatBoxPlotStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
 {
     setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
     resetKeyState();
@@ -28,7 +27,7 @@ TEST(PadStatisticsStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
     MidiEngine engine;
     PadController pads(engine);
     PadStatistics statistics;
-    pads.remapper().addPadEventListener(&statistics);
+    pads.remapper().countInto(&statistics);
     PadStatBoxPlot plot(statistics);
     for (unsigned int id = 0; id < 16; ++id) {
         Chord chord;
@@ -38,6 +37,7 @@ TEST(PadStatisticsStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
     }
 
     const int HITS = 20000;
+    engine.externalThread(true);
     std::atomic<bool> done { false };
     std::thread midi([&] {
         std::mt19937 random(7);
@@ -54,7 +54,7 @@ TEST(PadStatisticsStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
         switch (tick % 5) {
         case 0:
             if (tick % 50 == 0)
-                statistics.reset();
+                pads.remapper().resetCounts();
             break;
         case 1:
             if (tick % 30 == 1)
@@ -65,20 +65,21 @@ TEST(PadStatisticsStressTest, countingAndThePlotWhileTheGuiResetsAndDraws)
                 KeyState::INSTANCE()->playMode(!KeyState::INSTANCE()->playMode());
             break;
         default:
+            pads.drainEvents();
             plot.takeData();
             pads.padControllerObject().advanceLights();
             ++frames;
         }
     }
     midi.join();
+    engine.externalThread(false);
+    pads.remapper().sync();
+    pads.drainEvents();
     EXPECT_GT(frames, 0);
 
     unsigned long counted = 0;
-    {
-        MidiGuard guard(MidiLock::mutex());
-        for (std::uint32_t count : statistics.transitions())
-            counted += count;
-    }
+    for (std::uint32_t count : statistics.transitions())
+        counted += count;
     EXPECT_LT(counted, static_cast<unsigned long>(HITS));
 
     plot.takeData();

@@ -8,8 +8,8 @@
 
 class MidiRemapper;
 
-// Reads and writes pad sets as XML files. GUI thread only; pads change under the MIDI lock, never
-// during file I/O.
+// Reads and writes pad sets as XML files. [GUI] only; a load changes the pads in one publish, after
+// the whole file has been read and checked.
 class PadSetFile {
 public:
     // One pad as a file names it, already checked against the pad model's limits.
@@ -39,6 +39,6 @@ public:
     // records unchanged.
     static bool read(
         const char* data, std::size_t size, std::vector<Record>& records, std::string& error);
-    // Applies the records in order under the MIDI lock (a later record of a pad wins).
+    // Applies the records in order (a later record of a pad wins), in one publish.
     static void apply(MidiRemapper& remapper, const std::vector<Record>& records);
 };

@@ -1,6 +1,5 @@
-#include "stat/ChordSuggestor.h"
+#include "stat/gfx/ChordSuggestor.h"
 
-#include "midi/MidiLock.h"
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
 #include "pad/midi/PadEvent.h"
@@ -46,24 +45,16 @@ ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads
     , _padControllerObject(pads)
     , _selector(selector)
     , _statistics(statistics)
-    , _map(&_tonalMap)
-    , _useStats(false)
+    , _chooser(statistics)
 {
     for (unsigned int degree = 1; degree <= 7; ++degree)
         for (unsigned int d : { degree, degree + 2, degree + 4 })
             _triads[degree - 1].addScaleValue(d);
 }
 
-void ChordSuggestor::useStats(bool on)
-{
-    MidiGuard guard(MidiLock::mutex());
-    _useStats.store(on, std::memory_order_relaxed);
-    _map = on ? static_cast<SuggestMap*>(&_statistics) : &_tonalMap;
-}
-
 void ChordSuggestor::handlePadEvent(PadEvent& event)
 {
-    if (_map == static_cast<SuggestMap*>(&_statistics))
+    if (isUsingStats())
         suggestStats(event);
     else
         suggestTonal(event);
@@ -74,11 +65,10 @@ bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
     const unsigned int id = event.padData().id();
     assert(id < 16);
     Lit& lit = _lit[id];
-    const Chord& chord = event.padData().chord();
     if (event.midiEvent().isNoteOn()) {
-        if (chord.empty())
+        if (!event.played())
             return false;
-        root = static_cast<unsigned int>(chord.root() - 1);
+        root = event.root();
         lit = { true, root, stats };
         return true;
     }
@@ -91,9 +81,9 @@ bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
         lit.on = false;
         return true;
     }
-    if (chord.empty())
+    if (!event.played())
         return false;
-    root = static_cast<unsigned int>(chord.root() - 1);
+    root = event.root();
     return true;
 }
 
@@ -101,18 +91,8 @@ void ChordSuggestor::suggestTonal(PadEvent& event)
 {
     unsigned int root = 0;
     bool stats = false;
-    if (!source(event, root, stats))
-        return;
-    if (stats) {
-        lightStats(event, root);
-        return;
-    }
-    takePadClasses();
-    for (unsigned int degree : _tonalMap.getSuggestion(root)) {
-        Chord& chord = triad(degree);
-        lightPads(event, chord, 1.0f);
-        lightChordItems(event, chord, 1.0f);
-    }
+    if (source(event, root, stats))
+        light(event, root, stats);
 }
 
 void ChordSuggestor::suggestStats(PadEvent& event)
@@ -120,23 +100,18 @@ void ChordSuggestor::suggestStats(PadEvent& event)
     unsigned int root = 0;
     bool stats = true;
     if (source(event, root, stats))
-        lightStats(event, root);
+        light(event, root, stats);
 }
 
-void ChordSuggestor::lightStats(PadEvent& event, unsigned int root)
+void ChordSuggestor::light(PadEvent& event, unsigned int root, bool stats)
 {
     takePadClasses();
-    const std::vector<unsigned int>& counts = _statistics.getSuggestion(root);
-    unsigned int total = 0;
-    for (unsigned int count : counts)
-        total += count;
-    for (unsigned int j = 0; j < counts.size(); ++j) {
-        const float c
-            = total == 0 ? 0.0f : static_cast<float>(counts[j]) / static_cast<float>(total);
-        const float strength = 1.0f - (1.0f - c) * (1.0f - c);
-        Chord& chord = triad(j + 1);
-        lightPads(event, chord, strength);
-        lightChordItems(event, chord, strength);
+    SuggestionChooser::Suggestions suggestions;
+    const unsigned int n = _chooser.choose(root, stats, suggestions);
+    for (unsigned int i = 0; i < n; ++i) {
+        Chord& chord = triad(suggestions[i].degree);
+        lightPads(event, chord, suggestions[i].strength);
+        lightChordItems(event, chord, suggestions[i].strength);
     }
 }
 

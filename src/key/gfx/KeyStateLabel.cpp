@@ -1,4 +1,4 @@
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 
 #include "key/KeyState.h"
 

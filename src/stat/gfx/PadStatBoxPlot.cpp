@@ -1,6 +1,5 @@
-#include "stat/PadStatBoxPlot.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
-#include "midi/MidiLock.h"
 #include "stat/PadStatistics.h"
 #include "util/CommonUtil.h"
 
@@ -52,8 +51,7 @@ void PadStatBoxPlot::initialize()
 
 void PadStatBoxPlot::updateData()
 {
-    MidiGuard guard(MidiLock::mutex());
-    const std::array<std::uint32_t, 49>& counts = _statistics.transitions();
+    const std::array<std::uint32_t, 49> counts = _statistics.transitions();
     unsigned int max = *std::max_element(counts.begin(), counts.end());
     if (max == 0)
         max = 1;
@@ -74,7 +72,7 @@ void PadStatBoxPlot::updateData()
         }
     }
     _lookChanged = true;
-    // Lock-free and safe on the MIDI thread: the next tick draws the new look.
+    // The next tick draws the new look.
     markChanged();
 }
 
@@ -85,24 +83,18 @@ void PadStatBoxPlot::handleChange()
 
 void PadStatBoxPlot::enableDepth(bool on)
 {
-    MidiGuard guard(MidiLock::mutex());
-    _depthEnabled.store(on, std::memory_order_relaxed);
+    _depthEnabled = on;
     updateData();
 }
 
 void PadStatBoxPlot::takeData()
 {
-    Look look;
-    {
-        MidiGuard guard(MidiLock::mutex());
-        if (!_lookChanged)
-            return;
-        look = _look;
-        _lookChanged = false;
-    }
+    if (!_lookChanged)
+        return;
+    _lookChanged = false;
     for (unsigned int k = 0; k < 49; ++k) {
-        _boxes[k].color(look.color[k]);
-        _boxes[k].depth(look.depth[k]);
+        _boxes[k].color(_look.color[k]);
+        _boxes[k].depth(_look.depth[k]);
     }
 }
 

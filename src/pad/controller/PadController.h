@@ -8,8 +8,8 @@ class Chord;
 class MidiEngine;
 
 // Ties the pads to the grid on screen and to the key: owns the remapper and the grid, keeps the
-// pad labels in step with the chords and recomputes the notes on key changes. All operations
-// run on the GUI thread; the grid is also reached from the MIDI input thread through pad events.
+// pad labels in step with the chords and recomputes the notes on key changes. [GUI] only: the
+// grid hears of hits when the GUI thread drains the remapper's pad events (drainEvents()).
 class PadController : public KeyStateListener {
 public:
     explicit PadController(MidiEngine& engine);
@@ -18,6 +18,8 @@ public:
     void handleKeyStateChanged() override;
 
     void updateUI();
+    // What the MIDI side played since the last drain, to the grid and the other pad listeners.
+    void drainEvents();
     // The first pad without a chord receives it; false when every pad has one.
     bool addChord(Chord& chord);
     void clearPad(unsigned int id);

@@ -1,4 +1,4 @@
-#include "app/PadSetFile.h"
+#include "app/file/PadSetFile.h"
 
 #include "TestKeyState.h"
 #include "key/KeyState.h"
@@ -41,7 +41,8 @@ std::vector<PadState> snapshot(MidiRemapper& remapper)
 void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     const std::string& label, const std::vector<unsigned int>& values)
 {
-    PadData& pad = remapper.padData(id);
+    std::vector<PadData> next { remapper.padData(id) };
+    PadData& pad = next.front();
     pad.inputNote(inputNote);
     pad.chord().clear();
     pad.chord().octave(octave);
@@ -49,6 +50,7 @@ void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     for (unsigned int v : values)
         pad.chord().addScaleValue(v);
     pad.update();
+    remapper.publishPads(next);
 }
 
 QByteArray readFile(const QString& name)

@@ -1,16 +1,16 @@
-#include "stat/ChordSuggestor.h"
+#include "stat/gfx/ChordSuggestor.h"
 
 #include "TestChords.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "midi/MidiEvent.h"
+#include "pad/controller/PadController.h"
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
-#include "pad/midi/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 #include "util/CommonUtil.h"
 
 #include <gtest/gtest.h>
@@ -103,10 +103,10 @@ class ChordSuggestorTest : public ::testing::Test {
 protected:
     ChordSuggestorTest()
         : pads(engine)
-        , selector(engine, pads.remapper().noteTracker())
+        , selector(engine, pads.remapper())
         , suggestor(pads.remapper(), pads.padControllerObject(), selector, statistics)
     {
-        pads.remapper().addPadEventListener(&statistics);
+        pads.remapper().countInto(&statistics);
         pads.remapper().addPadEventListener(&suggestor);
     }
     void SetUp() override { resetKeyState(); }
@@ -121,6 +121,7 @@ protected:
     {
         MidiEvent event(status, 36 + static_cast<int>(id), velocity, 0);
         pads.remapper().sendPadMidi(id, event);
+        pads.drainEvents();
     }
     void hit(unsigned int id) { send(id, 0x90); }
     void release(unsigned int id) { send(id, 0x80, 64); }
@@ -345,24 +346,23 @@ TEST_F(ChordSuggestorTest, releaseOfAPadClearedWhileHeldStillClearsItsGlows)
     expectNoGlow();
 }
 
-// The grid, the statistics with the box plot, and the suggestor: a hit and a release through
-// all of them, as the MIDI thread makes them, allocate nothing once warmed up.
+// A hit and a release as the MIDI side plays them (counted there), then drained to the grid, the
+// statistics with the box plot, and the suggestor, allocate nothing once warmed up.
 TEST_F(ChordSuggestorTest, padEventPathAllocatesNothing)
 {
     PadStatBoxPlot plot(statistics);
     KeyState::INSTANCE()->playMode(true);
     for (unsigned int id = 0; id < 16; ++id)
         setPad(id, { id % 7 + 1, id % 7 + 3, id % 7 + 5 });
-    PadData& data = pads.remapper().padData(3);
     MidiEvent on(0x90, 39, 100, 0), off(0x80, 39, 64, 0);
-    PadEvent hitEvent(data, on), releaseEvent(data, off);
     for (bool stats : { false, true }) {
         suggestor.useStats(stats);
         allocations = 0;
         countingAllocations = true;
         for (int i = 0; i < 3; ++i) {
-            pads.remapper().firePadEvent(hitEvent);
-            pads.remapper().firePadEvent(releaseEvent);
+            pads.remapper().sendPadMidi(3, on);
+            pads.remapper().sendPadMidi(3, off);
+            pads.drainEvents();
         }
         countingAllocations = false;
         EXPECT_EQ(allocations.load(), 0) << (stats ? "statistical" : "tonal");

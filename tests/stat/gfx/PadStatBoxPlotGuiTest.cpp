@@ -1,4 +1,4 @@
-#include "stat/PadStatBoxPlot.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include "TestKeyState.h"
 #include "TestTriads.h"

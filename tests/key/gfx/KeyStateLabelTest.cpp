@@ -1,4 +1,4 @@
-#include "key/KeyStateLabel.h"
+#include "key/gfx/KeyStateLabel.h"
 
 #include "TestKeyState.h"
 #include "key/KeyState.h"

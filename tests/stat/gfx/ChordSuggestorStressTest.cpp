@@ -1,13 +1,12 @@
-#include "stat/ChordSuggestor.h"
+#include "stat/gfx/ChordSuggestor.h"
 
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
-#include "midi/MidiLock.h"
-#include "pad/midi/PadController.h"
+#include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
-#include "stat/PadStatBoxPlot.h"
 #include "stat/PadStatistics.h"
+#include "stat/gfx/PadStatBoxPlot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
-// Controller pads are hit and released on an input thread, through the grid, the statistics with
-// their box plot and the suggestor, while the GUI thread resets the statistics, switches the
-// suggestion mode, browses the selector and reads what its frames draw. Once every pad is
+// Controller pads are hit and released on a stand-in for the MIDI thread, counted there, while the
+// GUI thread drains the pad events to the grid and the suggestor, resets the statistics, switches
+// the suggestion mode, browses the selector and reads what its frames draw. Once every pad is
 // released no glow is left on any pad or selector item.
 TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDraws)
 {
@@ -30,9 +29,9 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
     KeyState::INSTANCE()->playMode(true);
     MidiEngine engine;
     PadController pads(engine);
-    ChordSelector selector(engine, pads.remapper().noteTracker());
+    ChordSelector selector(engine, pads.remapper());
     PadStatistics statistics;
-    pads.remapper().addPadEventListener(&statistics);
+    pads.remapper().countInto(&statistics);
     PadStatBoxPlot plot(statistics);
     ChordSuggestor suggestor(pads.remapper(), pads.padControllerObject(), selector, statistics);
     pads.remapper().addPadEventListener(&suggestor);
@@ -45,6 +44,7 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
         pads.remapper().setPadChord(id, chord);
     }
 
+    engine.externalThread(true);
     std::atomic<bool> done { false };
     std::thread midi([&] {
         std::mt19937 random(11);
@@ -69,7 +69,7 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
         switch (tick % 6) {
         case 0:
             if (tick % 60 == 0)
-                statistics.reset();
+                pads.remapper().resetCounts();
             break;
         case 1:
             if (tick % 18 == 1)
@@ -82,6 +82,7 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
                 selector.next();
             break;
         default: {
+            pads.drainEvents();
             plot.takeData();
             pads.padControllerObject().advanceLights();
             const ChordItem::Look look = selector.getColumn(tick % 7)->item(tick % 8).look();
@@ -90,9 +91,11 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
         }
     }
     midi.join();
+    engine.externalThread(false);
+    pads.remapper().sync();
+    pads.drainEvents();
     EXPECT_GT(frames, 0);
 
-    MidiGuard guard(MidiLock::mutex());
     for (int id = 0; id < 16; ++id)
         EXPECT_EQ(pads.padControllerObject().pad(id).padObject.state, PadObject::IDLE) << id;
     for (unsigned int c = 0; c < selector.columnCount(); ++c)

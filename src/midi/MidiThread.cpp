@@ -1,0 +1,134 @@
+#include "midi/MidiThread.h"
+
+#include "midi/RealtimePriority.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// A burst of system exclusive, or a few thousand hits, while the thread is held up.
+constexpr std::size_t INPUT_BYTES = 1 << 20;
+
+} // namespace
+
+MidiThread::MidiThread()
+    : _input(INPUT_BYTES)
+    , _eventFd(-1)
+    , _cycle(nullptr)
+    , _message(nullptr)
+    , _user(nullptr)
+    , _running(false)
+    , _stopping(false)
+    , _inCycle(false)
+    , _priorityRefused(false)
+    , _dropped(0)
+    , _posted(0)
+    , _handled(0)
+{
+}
+
+MidiThread::~MidiThread()
+{
+    stop();
+}
+
+bool MidiThread::start(Cycle cycle, Message message, void* user)
+{
+    if (running())
+        return true;
+    _eventFd = eventfd(0, EFD_CLOEXEC);
+    if (_eventFd < 0)
+        return false;
+    _cycle = cycle;
+    _message = message;
+    _user = user;
+    _stopping = false;
+    _running.store(true, std::memory_order_release);
+    _thread = std::thread([this] { run(); });
+    return true;
+}
+
+void MidiThread::stop()
+{
+    if (!_thread.joinable())
+        return;
+    _stopping = true;
+    signal();
+    _thread.join();
+    _running.store(false, std::memory_order_release);
+    ::close(_eventFd);
+    _eventFd = -1;
+}
+
+bool MidiThread::post(double delta, const unsigned char* bytes, std::size_t size)
+{
+    // The time since the message before, in microseconds: nothing reads it back exactly.
+    const double micros = delta * 1e6;
+    const std::uint32_t time = micros <= 0
+        ? 0
+        : (micros >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(micros));
+    if (!running() || !_input.push(time, bytes, size)) {
+        _dropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    _posted.fetch_add(1, std::memory_order_release);
+    signal();
+    return true;
+}
+
+void MidiThread::wake()
+{
+    if (running())
+        signal();
+}
+
+bool MidiThread::waitIdle(int milliseconds)
+{
+    const std::uint64_t target = _posted.load(std::memory_order_acquire);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (running() && _handled.load(std::memory_order_acquire) < target) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+void MidiThread::signal()
+{
+    const std::uint64_t one = 1;
+    // Only fails when the counter would overflow, and then the thread is awake anyway.
+    [[maybe_unused]] const ssize_t written = ::write(_eventFd, &one, sizeof one);
+}
+
+void MidiThread::run()
+{
+    if (!RealtimePriority::request())
+        _priorityRefused.store(true, std::memory_order_relaxed);
+    while (true) {
+        std::uint64_t count = 0;
+        const ssize_t got = ::read(_eventFd, &count, sizeof count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        // Sequentially consistent with a listener's removal: it sees the cycle or the cycle
+        // sees it gone.
+        _inCycle.store(true, std::memory_order_seq_cst);
+        if (_stopping.load(std::memory_order_seq_cst)) {
+            _inCycle.store(false, std::memory_order_seq_cst);
+            break;
+        }
+        _cycle(_user);
+        MidiRing::Message message;
+        while (!_stopping.load(std::memory_order_relaxed) && _input.front(message)) {
+            _message(_user, message.time / 1e6, message.bytes, message.size);
+            _input.pop();
+            _handled.fetch_add(1, std::memory_order_release);
+        }
+        _inCycle.store(false, std::memory_order_seq_cst);
+    }
+}
