@@ -1,5 +1,6 @@
-# Shell helpers shared by scripts/test and scripts/run: start private services, remember what
-# was started, and stop exactly those on exit. Source it; call services_stop from an EXIT trap.
+# Shell helpers shared by the scripts that start services (test, soak, run, cpu-share): start
+# private services, remember what was started, and stop exactly those on exit. Source it; call
+# services_stop from an EXIT trap.
 
 SERVICES_PIDS=()
 SERVICES_NAMES=()
@@ -53,6 +54,7 @@ services_start_jack() {
     if ! services_wait 100 services_jack_running "$name" || ! services_alive "$pid"; then
         services_note "JACK server '$name' did not come up; its log:"
         cat "$log" >&2
+        services_jack_full "$log"
         return 1
     fi
     services_note "JACK server '$name' running (pid $pid)"
@@ -109,4 +111,127 @@ services_stop() {
     SERVICES_NAMES=()
     SERVICES_JACK_NAMES=()
     rm -rf "$SERVICES_LOGDIR"
+}
+
+# JACK keeps the servers of a machine in one registry in /dev/shm (jack-shm-registry) with room
+# for eight, and a server killed before it could sign off keeps its place there for good. A run
+# whose servers, clients and program see a /dev/shm of their own never meets those leftovers.
+SERVICES_SHM_MOUNT='mount -t tmpfs -o mode=1777,nosuid,nodev pallomex-shm /dev/shm'
+
+# services_in_private_shm: whether this process is in the namespace services_private_shm made.
+# SERVICES_SHM_NS names it, so a value inherited from elsewhere does not count.
+services_in_private_shm() {
+    [ -n "${SERVICES_SHM_NS:-}" ] && [ "$SERVICES_SHM_NS" = "$(readlink /proc/self/ns/mnt 2>/dev/null)" ]
+}
+
+# services_private_shm_pending: whether services_private_shm will try to make a namespace.
+services_private_shm_pending() {
+    [ "${PALLOMEX_PRIVATE_SHM:-1}" != 0 ] && [ "${SERVICES_SHM_NS:-}" != failed ] && ! services_in_private_shm
+}
+
+# services_private_shm SCRIPT ARGS...: run SCRIPT again with ARGS in a mount namespace of its own,
+# with a fresh tmpfs on /dev/shm, unless this process is already there; once there, say so and
+# return. Call it first thing, before anything is started: the exec replaces this shell (same
+# pid), everything the script starts afterwards shares the namespace, and the namespace and its
+# mount end with its last process. PALLOMEX_PRIVATE_SHM=0 keeps the machine's /dev/shm; so does a
+# machine that allows no namespace, after saying so.
+services_private_shm() {
+    local script=$1
+    shift
+    if services_in_private_shm; then
+        services_note "JACK's registry: a private /dev/shm for this run"
+        return 0
+    fi
+    if [ "${SERVICES_SHM_NS:-}" = failed ]; then
+        services_note "JACK's registry: the machine's /dev/shm (a private one could not be mounted)"
+        return 0
+    fi
+    if [ "${PALLOMEX_PRIVATE_SHM:-1}" = 0 ]; then
+        services_note "JACK's registry: the machine's /dev/shm (PALLOMEX_PRIVATE_SHM=0)"
+        return 0
+    fi
+    local uid gid enter=() after=() why
+    uid=$(id -u)
+    gid=$(id -g)
+    # Root: a plain mount namespace, and the run stays what it was in every other respect.
+    # Anyone else needs a user namespace to mount in, but a run as its root (unshare -r alone)
+    # would test something else: the program and the tests would be uid 0 with every capability
+    # there, so permission checks pass that fail for the user, and tests meant for non-root are
+    # skipped. So the mount is made as that root, and the script runs in a second user namespace
+    # that maps the user's own uid and gid back, without capabilities: it sees itself as before.
+    # (Files of other users show as nobody's there; sudo cannot become root.)
+    # Each way is tried first in a throwaway namespace, whose mount goes with it.
+    # shellcheck disable=SC2086 # SERVICES_SHM_MOUNT is a command in words
+    if [ "$uid" -eq 0 ] && why=$(unshare -m --propagation private $SERVICES_SHM_MOUNT 2>&1); then
+        enter=(unshare -m --propagation private --)
+    elif why=$(unshare -U -r -m --propagation private sh -c \
+        "$SERVICES_SHM_MOUNT && exec unshare -U --map-user=$uid --map-group=$gid true" 2>&1); then
+        enter=(unshare -U -r -m --propagation private --)
+        after=(unshare -U --map-user="$uid" --map-group="$gid" --)
+    else
+        services_note "JACK's registry: the machine's /dev/shm (no private one here: ${why:-unshare failed})"
+        return 0
+    fi
+    # The log folder that sourcing this file made is made anew in there.
+    rmdir "$SERVICES_LOGDIR" 2>/dev/null
+    # A failed mount is marked too, so that there is never a second attempt.
+    exec "${enter[@]}" "$BASH" -c "
+        if $SERVICES_SHM_MOUNT; then
+            SERVICES_SHM_NS=\$(readlink /proc/self/ns/mnt)
+        else
+            SERVICES_SHM_NS=failed
+        fi
+        export SERVICES_SHM_NS
+        exec \"\$@\"" pallomex-shm "${after[@]}" "$BASH" "$script" "$@"
+}
+
+# services_jack_registry: "PID NAME" for each server that JACK's registry holds. The registry
+# starts with five 32-bit fields (the fifth: the header's length), then eight places, each a pid
+# and the NUL-ended "jack-UID:NAME:" of its server; a place with pid 0 is free.
+services_jack_registry() {
+    local reg=/dev/shm/jack-shm-registry magic hdr_len place i off pid name
+    [ -r "$reg" ] || return 0
+    magic=$(od -A n -t x4 -N 4 "$reg" | tr -d ' ')
+    hdr_len=$(od -A n -t d4 -j 16 -N 4 "$reg" | tr -d ' ')
+    [ "$magic" = 4a41434b ] && [ "${hdr_len:-0}" -gt 24 ] || return 1
+    place=$(((hdr_len - 24) / 8))
+    for ((i = 0; i < 8; i++)); do
+        off=$((24 + i * place))
+        pid=$(od -A n -t d4 -j "$off" -N 4 "$reg" | tr -d ' ')
+        [ "${pid:-0}" -ne 0 ] || continue
+        name=$(dd if="$reg" bs=1 skip=$((off + 4)) count=$((place - 4)) 2>/dev/null | tr '\0' '\n' | head -n 1)
+        name=${name#jack-*:}
+        echo "$pid ${name%:}"
+    done
+}
+
+# services_jack_full LOG: when jackd's LOG says the registry had no room, say so, which entries
+# are stale (no running JACK server owns them) and how to free one; false otherwise.
+services_jack_full() {
+    grep -q "Too many servers already active" "$1" 2>/dev/null || return 1
+    local pid name comm stale=() live=()
+    while read -r pid name; do
+        comm=$(cat "/proc/$pid/comm" 2>/dev/null)
+        case $comm in
+        jackd*) live+=("'$name' (pid $pid)") ;;
+        '') stale+=("'$name' (pid $pid, gone)") ;;
+        *) stale+=("'$name' (pid $pid, now $comm)") ;;
+        esac
+    done < <(services_jack_registry)
+    services_note "JACK's registry /dev/shm/jack-shm-registry is full: it holds eight servers at most"
+    if [ ${#stale[@]} -gt 0 ]; then
+        services_note "stale entries, which no running JACK server owns: $(services_join "${stale[@]}")"
+        services_note "a server started and stopped under such a name frees its entry, e.g." \
+            "jackd -n NAME -d dummy & sleep 2; kill \$!"
+    else
+        services_note "no stale entries: all belong to running servers"
+    fi
+    [ ${#live[@]} -eq 0 ] || services_note "entries of running servers: $(services_join "${live[@]}")"
+    return 0
+}
+
+services_join() {
+    local out
+    out=$(printf '%s, ' "$@")
+    echo "${out%, }"
 }
