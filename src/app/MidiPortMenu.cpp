@@ -12,6 +12,12 @@ MidiPortMenu::MidiPortMenu(QWidget* parent)
     connect(this, &QMenu::aboutToShow, this, &MidiPortMenu::refresh);
 }
 
+void MidiPortMenu::addWindowAction(QAction* action)
+{
+    _windowActions.push_back(action);
+    refresh();
+}
+
 void MidiPortMenu::refresh()
 {
     clear();
@@ -19,6 +25,11 @@ void MidiPortMenu::refresh()
     addPorts(true);
     addSection(tr("Output"));
     addPorts(false);
+    if (_windowActions.isEmpty())
+        return;
+    addSeparator();
+    for (QAction* action : _windowActions)
+        addAction(action);
 }
 
 void MidiPortMenu::addPorts(bool input)

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -23,9 +25,11 @@
 #include <string>
 #include <thread>
 
-Startup::Startup(int& argc, char** argv)
+Startup::Startup(int& argc, char** argv, const CommandLine& line, Settings& settings)
     : _argc(argc)
     , _argv(argv)
+    , _line(line)
+    , _settings(settings)
     , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
@@ -89,6 +93,7 @@ int Startup::run()
     window.glWidget().addGfxObject(&keyLabel);
     keyLabel.updateText();
     keyState->addListener(&keyLabel);
+    window.statusLabel(&keyLabel.statusLine());
 
     showMessage(_splash, "Initializing Statistics");
     PadStatistics statistics;

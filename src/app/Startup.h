@@ -3,13 +3,17 @@
 #include <QPixmap>
 #include <QSplashScreen>
 
+class CommandLine;
+class Settings;
+
 // The program's start-up and shutdown: the splash screen, the nine start-up stages, the event loop
 // and the destruction of every component in reverse order. GUI thread only. Needs the
 // QApplication to exist already; run() once per process (GLUT initialises once).
 class Startup {
 public:
-    // Loads the splash image and shows the splash screen.
-    Startup(int& argc, char** argv);
+    // Loads the splash image and shows the splash screen. The command line and the settings
+    // outlive the start-up.
+    Startup(int& argc, char** argv, const CommandLine& line, Settings& settings);
 
     // The stages, the closing steps and the event loop; returns the loop's exit code.
     int run();
@@ -22,6 +26,8 @@ public:
 private:
     int& _argc;
     char** _argv;
+    const CommandLine& _line;
+    Settings& _settings;
     QPixmap _pixmap;
     QSplashScreen _splash;
 };

@@ -31,6 +31,8 @@ Window::Window()
     , _boxPlot(nullptr)
     , _suggestor(nullptr)
     , _suggestLabel(nullptr)
+    , _statusLabel(nullptr)
+    , _voiceLeading(false)
     , _timer(nullptr)
     , _padEvents(nullptr)
     , _openAction(nullptr)
@@ -96,6 +98,22 @@ void Window::padController(PadController* controller)
         if (_padController)
             _padController->drainEvents();
     });
+}
+
+void Window::statusLabel(GfxFtStringObject* label)
+{
+    _statusLabel = label;
+    updateStatus();
+}
+
+void Window::updateStatus()
+{
+    if (!_statusLabel)
+        return;
+    std::string text = KeyState::INSTANCE()->playMode() ? "Play" : "Edit";
+    if (_voiceLeading)
+        text += "    Voice leading";
+    _statusLabel->setText(text);
 }
 
 void Window::tick()
@@ -289,6 +307,7 @@ void Window::setPlayMode(bool play)
             _boxPlot->hide();
     }
     KeyState::INSTANCE()->playMode(play);
+    updateStatus();
 }
 
 void Window::resetStatistics()

@@ -45,6 +45,12 @@ public:
     void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
     void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
     void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
+    // The one status line under the key label: "Edit" or "Play", and voice leading when on.
+    GfxFtStringObject* statusLabel() const { return _statusLabel; }
+    void statusLabel(GfxFtStringObject* label);
+    // Rewrites the status line from the play mode and the switches it names.
+    void updateStatus();
+    bool voiceLeadingShown() const { return _voiceLeading; }
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
@@ -105,6 +111,9 @@ private:
     PadStatBoxPlot* _boxPlot;
     ChordSuggestor* _suggestor;
     GfxFtStringObject* _suggestLabel;
+    GfxFtStringObject* _statusLabel;
+    // Voice leading is on: the status line says so.
+    bool _voiceLeading;
     QTimer* _timer;
     QSocketNotifier* _padEvents;
     QAction* _openAction;

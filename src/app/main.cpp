@@ -1,12 +1,24 @@
+#include "app/CommandLine.h"
 #include "app/GLWidget.h"
+#include "app/Settings.h"
 #include "app/Startup.h"
 #include "util/ResourceLocator.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>
 
+#include <iostream>
+
 int main(int argc, char** argv)
 {
+    // Before anything needs a display.
+    if (CommandLine::asksForHelp(argc, argv)) {
+        std::cout << CommandLine(
+            QStringList { QStringLiteral("pallomex"), QStringLiteral("--help") })
+                         .helpText()
+                         .toStdString();
+        return 0;
+    }
     // Before the application object, so every OpenGL context gets legacy immediate mode.
     QSurfaceFormat::setDefaultFormat(GLWidget::contextFormat());
     GLWidget::chooseSoftwareThreads();
@@ -15,6 +27,13 @@ int main(int argc, char** argv)
     if (!ResourceLocator::fontReady(ResourceLocator::FONT))
         return 1;
     QApplication app(argc, argv);
-    Startup startup(argc, argv);
+    const CommandLine line(QApplication::arguments());
+    if (!line.ok()) {
+        std::cerr << "pallomex: " << line.error().toStdString() << " (pallomex --help tells more)"
+                  << std::endl;
+        return 2;
+    }
+    Settings settings;
+    Startup startup(argc, argv, line, settings);
     return startup.run();
 }

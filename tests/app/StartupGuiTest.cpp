@@ -2,6 +2,8 @@
 // order, what each stage has built by the time the next message shows, the closing steps, and the
 // exit code of the event loop after Quit. The only case in this file: start-up runs once per
 // process (GLUT initialises once, and the key state keeps its listeners).
+#include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "app/Startup.h"
 
 #include "AppTestSupport.h"
@@ -126,7 +128,9 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     int argc = 1;
 
     StdoutTap tap;
-    Startup startup(argc, argv);
+    const CommandLine line(QStringList { QStringLiteral("pallomex") });
+    Settings settings;
+    Startup startup(argc, argv, line, settings);
     QSplashScreen& splash = startup.splash();
     const int pixmapWhite = whiteInLowerLeft(splash.pixmap().toImage());
 

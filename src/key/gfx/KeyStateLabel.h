@@ -9,7 +9,8 @@
 extern const std::string keyText;
 extern const std::string modeText;
 
-// The key and mode in the scene as two white texts, the mode 50 units right of the key.
+// The key and mode in the scene as two white texts, the mode 50 units right of the key, and
+// under them one small status line that the window writes (the mode of play, the switches on).
 // Key changes, text updates and drawing all run on the GUI thread.
 class KeyStateLabel : public GfxObject, public KeyStateListener {
 public:
@@ -20,6 +21,7 @@ public:
 
     const GfxFtStringObject& keyLabel() const { return _keyLabel; }
     const GfxFtStringObject& modeLabel() const { return _modeLabel; }
+    GfxFtStringObject& statusLine() { return _statusLine; }
 
 protected:
     void drawComponent() override;
@@ -27,4 +29,5 @@ protected:
 private:
     GfxFtStringObject _keyLabel;
     GfxFtStringObject _modeLabel;
+    GfxFtStringObject _statusLine;
 };

@@ -1,0 +1,89 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// GLUT's own options, which glutInit() reads after us: a value follows the first two.
+const char* const GLUT_WITH_VALUE[] = { "-display", "-geometry" };
+const char* const GLUT_FLAGS[] = { "-direct", "-indirect", "-iconic", "-gldebug", "-sync" };
+
+QStringList withoutGlutOptions(const QStringList& arguments)
+{
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        bool glut = false;
+        for (const char* option : GLUT_WITH_VALUE)
+            if (a == QLatin1String(option)) {
+                glut = true;
+                ++i;
+            }
+        for (const char* option : GLUT_FLAGS)
+            glut = glut || a == QLatin1String(option);
+        if (!glut)
+            kept.push_back(a);
+    }
+    return kept;
+}
+
+} // namespace
+
+bool CommandLine::asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
+
+CommandLine::CommandLine(const QStringList& arguments)
+    : _ok(true)
+    , _help(false)
+    , _empty(false)
+    , _starter(false)
+    , _noHistory(false)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Chord Pallomex: a chord instrument for a 16-pad MIDI controller."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption emptyOption(QStringLiteral("empty"),
+        QStringLiteral("Start with empty pads, whatever pad set was opened last."));
+    const QCommandLineOption starterOption(QStringLiteral("starter"),
+        QStringLiteral("Open the starter pad set when no pad set was opened before."));
+    const QCommandLineOption noHistoryOption(QStringLiteral("no-history"),
+        QStringLiteral("Neither read nor write what the suggestions learned "
+                       "(also PALLOMEX_HISTORY=0)."));
+    parser.addOption(emptyOption);
+    parser.addOption(starterOption);
+    parser.addOption(noHistoryOption);
+    parser.addPositionalArgument(QStringLiteral("file"),
+        QStringLiteral("A pad set (XML) to open at start."), QStringLiteral("[file]"));
+    _helpText = parser.helpText();
+
+    if (!parser.parse(withoutGlutOptions(arguments))) {
+        _ok = false;
+        _error = parser.errorText();
+        return;
+    }
+    _help = parser.isSet(helpOption);
+    _empty = parser.isSet(emptyOption);
+    _starter = parser.isSet(starterOption);
+    const char* history = std::getenv("PALLOMEX_HISTORY");
+    _noHistory = parser.isSet(noHistoryOption) || (history && std::strcmp(history, "0") == 0);
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        _ok = false;
+        _error = QStringLiteral("Only one pad set can be opened at start.");
+        return;
+    }
+    if (!files.isEmpty())
+        _padSet = files.front();
+}
