@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -114,6 +115,32 @@ void Window::updateStatus()
     if (_voiceLeading)
         text += "    Voice leading";
     _statusLabel->setText(text);
+}
+
+void Window::tellProblem(const QString& title, const QString& text)
+{
+    if (!isVisible()) {
+        _pendingProblems.push_back({ title, text });
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    _problemBoxes.push_back(box);
+    connect(box, &QObject::destroyed, this, [this, box] { _problemBoxes.removeAll(box); });
+    box->show();
+}
+
+void Window::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Once the window is mapped, so that the boxes stand over it.
+    QTimer::singleShot(0, this, [this] {
+        const QList<QPair<QString, QString>> pending = _pendingProblems;
+        _pendingProblems.clear();
+        for (const auto& [title, text] : pending)
+            tellProblem(title, text);
+    });
 }
 
 void Window::tick()

@@ -4,6 +4,10 @@
 
 #include <QMainWindow>
 
+#include <QList>
+#include <QPair>
+#include <QString>
+
 #include <array>
 #include <bitset>
 
@@ -16,6 +20,7 @@ class MidiPortMenu;
 class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
+class QMessageBox;
 class QSocketNotifier;
 class QTimer;
 
@@ -52,6 +57,12 @@ public:
     void updateStatus();
     bool voiceLeadingShown() const { return _voiceLeading; }
 
+    // Tells the player of a problem in a message box that does not block the window (the console
+    // has its own line): at once when the window is up, else as soon as it shows. Boxes shown so
+    // far and still open, for tests.
+    void tellProblem(const QString& title, const QString& text);
+    const QList<QMessageBox*>& problemBoxes() const { return _problemBoxes; }
+
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
     void releasePad(unsigned int pad);
@@ -85,6 +96,8 @@ protected:
     // released then, so no chord keeps sounding behind a dialog, another window (activation) or
     // a menu (the window keeps the activation, but its focus goes to the popup).
     void changeEvent(QEvent* event) override;
+    // The problems told before the window was up are shown now.
+    void showEvent(QShowEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private slots:
@@ -120,6 +133,9 @@ private:
     QAction* _saveAction;
     QAction* _quitAction;
     MidiPortMenu* _midiMenu;
+    // Problems told while the window was not shown yet, and the boxes open now.
+    QList<QPair<QString, QString>> _pendingProblems;
+    QList<QMessageBox*> _problemBoxes;
     // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
     // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;

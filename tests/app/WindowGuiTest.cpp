@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -743,4 +744,25 @@ TEST_F(WindowWithPads, KeysTypedOverTheSceneWithNoWindowFocusedPlayThePads)
     EXPECT_TRUE(_listener.records()[0].noteOn);
     EXPECT_EQ(_listener.records()[1].pad, 0u);
     EXPECT_FALSE(_listener.records()[1].noteOn);
+}
+
+// A problem told before the window is up waits for it; then each shows in a box that does not
+// block the window.
+TEST(WindowShell, ProblemsShowInBoxesThatDoNotBlockOnceTheWindowIsUp)
+{
+    Window window;
+    window.tellProblem(QStringLiteral("Pad set"), QStringLiteral("Failed to load file: a.xml"));
+    EXPECT_TRUE(window.problemBoxes().isEmpty()) << "a box before the window";
+    ASSERT_TRUE(apptest::showExposed(window));
+    ASSERT_TRUE(apptest::waitUntil([&] { return window.problemBoxes().size() == 1; }, 5000));
+    window.tellProblem(QStringLiteral("History"), QStringLiteral("moved aside"));
+    ASSERT_EQ(window.problemBoxes().size(), 2);
+    for (QMessageBox* box : window.problemBoxes()) {
+        EXPECT_FALSE(box->isModal());
+        EXPECT_TRUE(box->isVisible());
+    }
+    EXPECT_EQ(window.problemBoxes()[0]->text(), QStringLiteral("Failed to load file: a.xml"));
+    EXPECT_EQ(window.problemBoxes()[0]->windowTitle(), QStringLiteral("Pad set"));
+    window.problemBoxes()[0]->close();
+    EXPECT_TRUE(apptest::waitUntil([&] { return window.problemBoxes().size() == 1; }, 5000));
 }
