@@ -47,22 +47,19 @@ private:
     std::size_t _at = 0;
 };
 
-// Counts the pad events and checks that each comes before any note of its message goes out.
+// Counts the pad events, drained right after the MIDI side played them, and checks that each
+// names the root of the chord its pad held (nothing changes the pads in between).
 class PadLog : public PadEventListener {
 public:
-    explicit PadLog(const std::vector<Bytes>& sent)
-        : _sent(sent)
+    void handlePadEvent(PadEvent& event) override
     {
-    }
-    void handlePadEvent(PadEvent&) override
-    {
-        check(_sent.empty(), "a pad listener was told after notes went out");
+        const Chord& chord = event.padData().chord();
+        check(event.played() == !chord.empty(), "a pad event told of a chord its pad lacks");
+        check(chord.empty() || event.root() == static_cast<unsigned int>(chord.root() - 1),
+            "a pad event named another root than its pad's chord");
         ++events;
     }
     unsigned int events = 0;
-
-private:
-    const std::vector<Bytes>& _sent;
 };
 
 // What the synthesiser would sound from the pad path: one flag per channel and note.
@@ -99,7 +96,7 @@ struct World {
     MidiEngine engine;
     std::vector<Bytes> sent;
     PadController controller { engine };
-    PadLog log { sent };
+    PadLog log;
     Synth synth;
     unsigned int audition = 0;
 

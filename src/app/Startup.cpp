@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
@@ -22,14 +23,17 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
-Startup::Startup(int& argc, char** argv, const CommandLine& line, Settings& settings)
+Startup::Startup(
+    int& argc, char** argv, const CommandLine& line, Settings& settings, QuitSignals* quitSignals)
     : _argc(argc)
     , _argv(argv)
     , _line(line)
     , _settings(settings)
+    , _signals(quitSignals)
     , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
@@ -46,16 +50,57 @@ void Startup::showMessage(QSplashScreen& splash, const char* message)
     std::this_thread::sleep_for(std::chrono::microseconds(500000));
 }
 
+namespace {
+
+// The remapper whose notes go off should the program end by exit() (the X connection broke: the
+// toolkit exits at once, with no return from the event loop).
+MidiRemapper* s_exitRemapper = nullptr;
+
+void notesOffAtExit()
+{
+    if (MidiRemapper* remapper = s_exitRemapper) {
+        s_exitRemapper = nullptr;
+        remapper->releaseAll();
+    }
+}
+
+} // namespace
+
 int Startup::run()
 {
     KeyState* keyState = KeyState::INSTANCE();
+    // The quit path, as far as start-up has come: every note off while the MIDI side still runs,
+    // then no cycle may reach the remapper or the pad grid once they start to go (this thread
+    // runs what is left of the MIDI side); the scene's fonts and glyph lists are released in its
+    // own context.
+    MidiEngine* engineUp = nullptr;
+    MidiRemapper* remapperUp = nullptr;
+    GLWidget* sceneUp = nullptr;
+    const auto quit = [&](int code) {
+        s_exitRemapper = nullptr;
+        if (remapperUp)
+            remapperUp->releaseAll();
+        if (engineUp)
+            engineUp->closeInput();
+        if (sceneUp)
+            sceneUp->makeCurrent();
+        return code;
+    };
+    // Each stage's message; true when a quitting signal came, and start-up ends there.
+    const auto interrupted = [&](const char* message) {
+        showMessage(_splash, message);
+        return _signals && _signals->received() != 0;
+    };
 
-    showMessage(_splash, "Initializing GLUT");
+    if (interrupted("Initializing GLUT"))
+        return quit(0);
     glutInit(&_argc, _argv);
 
-    showMessage(_splash, "Initializing MIDI Engine");
+    if (interrupted("Initializing MIDI Engine"))
+        return quit(0);
     MidiEngine engine;
     engine.initialize();
+    engineUp = &engine;
     // Ports that appear, go or are picked in the MIDI menu, looked at five times a second.
     MidiPortWatcher midiPorts(engine);
     // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
@@ -66,28 +111,38 @@ int Startup::run()
     });
     midiStatus.start(200);
 
-    showMessage(_splash, "Initializing UI");
+    if (interrupted("Initializing UI"))
+        return quit(0);
     Window window;
     window.resize(window.sizeHint());
     window.midiPorts(&midiPorts);
+    sceneUp = &window.glWidget();
 
-    showMessage(_splash, "Initializing UI Components");
+    if (interrupted("Initializing UI Components"))
+        return quit(0);
     keyState->key(0);
 
-    showMessage(_splash, "Initializing PadController");
+    if (interrupted("Initializing PadController"))
+        return quit(0);
     PadController padController(engine);
     window.glWidget().addGfxObject(&padController.padControllerObject());
     window.padController(&padController);
     keyState->addListener(&padController);
     midiPorts.addListener(&padController.remapper());
+    remapperUp = &padController.remapper();
+    s_exitRemapper = remapperUp;
+    static const bool atExit = std::atexit(&notesOffAtExit) == 0;
+    (void)atExit;
 
-    showMessage(_splash, "Initializing ChordSelector");
+    if (interrupted("Initializing ChordSelector"))
+        return quit(0);
     ChordSelector chordSelector(engine, padController.remapper());
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);
 
-    showMessage(_splash, "Initializing Labels");
+    if (interrupted("Initializing Labels"))
+        return quit(0);
     KeyStateLabel keyLabel;
     keyLabel.translate(-55.0f, 65.0f, 0.0f);
     window.glWidget().addGfxObject(&keyLabel);
@@ -95,7 +150,8 @@ int Startup::run()
     keyState->addListener(&keyLabel);
     window.statusLabel(&keyLabel.statusLine());
 
-    showMessage(_splash, "Initializing Statistics");
+    if (interrupted("Initializing Statistics"))
+        return quit(0);
     PadStatistics statistics;
     // Counted on the MIDI side, which loses no hit; the box plot hears of it on this thread.
     padController.remapper().countInto(&statistics);
@@ -104,7 +160,8 @@ int Startup::run()
     window.boxPlot(&boxPlot);
     window.glWidget().addGfxObject(&boxPlot);
 
-    showMessage(_splash, "Initializing ChordSuggestor");
+    if (interrupted("Initializing ChordSuggestor"))
+        return quit(0);
     ChordSuggestor suggestor(
         padController.remapper(), padController.padControllerObject(), chordSelector, statistics);
     padController.remapper().addPadEventListener(&suggestor);
@@ -119,16 +176,20 @@ int Startup::run()
     window.setPlayMode(false);
     window.show();
     _splash.finish(&window);
+    if (_signals) {
+        if (_signals->received() != 0)
+            return quit(0);
+        // From now on a quitting signal is the File menu's Quit.
+        _signals->onQuit([&window] {
+            window.close();
+            QCoreApplication::quit();
+        });
+    }
 
     // finish() turns the event loop until the window shows: a Quit typed then came before exec()
     // and would be lost, leaving a program without a window.
     const int code = window.isVisible() ? QApplication::exec() : 0;
-
-    // Every note off while the MIDI side still runs, then no cycle may reach the remapper or the
-    // pad grid once they start to go: this thread runs what is left of the MIDI side.
-    padController.remapper().releaseAll();
-    engine.closeInput();
-    // Fonts and glyph lists of the scene objects are released in the scene's own context.
-    window.glWidget().makeCurrent();
-    return code;
+    if (_signals)
+        _signals->onQuit(nullptr);
+    return quit(code);
 }

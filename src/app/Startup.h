@@ -4,6 +4,7 @@
 #include <QSplashScreen>
 
 class CommandLine;
+class QuitSignals;
 class Settings;
 
 // The program's start-up and shutdown: the splash screen, the nine start-up stages, the event loop
@@ -11,9 +12,10 @@ class Settings;
 // QApplication to exist already; run() once per process (GLUT initialises once).
 class Startup {
 public:
-    // Loads the splash image and shows the splash screen. The command line and the settings
-    // outlive the start-up.
-    Startup(int& argc, char** argv, const CommandLine& line, Settings& settings);
+    // Loads the splash image and shows the splash screen. The command line, the settings and the
+    // signal watch (none: signals keep their default action) outlive the start-up.
+    Startup(int& argc, char** argv, const CommandLine& line, Settings& settings,
+        QuitSignals* quitSignals = nullptr);
 
     // The stages, the closing steps and the event loop; returns the loop's exit code.
     int run();
@@ -28,6 +30,7 @@ private:
     char** _argv;
     const CommandLine& _line;
     Settings& _settings;
+    QuitSignals* _signals;
     QPixmap _pixmap;
     QSplashScreen _splash;
 };

@@ -15,6 +15,7 @@
 #include "util/ResourceLocator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
 #include <QKeyEvent>
@@ -85,6 +86,22 @@ void Window::createMenus()
 
     _midiMenu = new MidiPortMenu(this);
     menuBar()->addMenu(_midiMenu);
+    menuBar()->installEventFilter(this);
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's menu bar takes the keyboard when a menu closes by Escape or after a lone Alt, to be
+    // walked with the arrows and mnemonics; here the keys are the pads'. Alt+letter still opens a
+    // menu, which then has the keyboard until it closes.
+    if (watched == menuBar() && event->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, this, [this] {
+            if (menuBar()->hasFocus() && QApplication::activePopupWidget() == nullptr
+                && isActiveWindow())
+                setFocus(Qt::OtherFocusReason);
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Window::padController(PadController* controller)

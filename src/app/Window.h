@@ -98,6 +98,9 @@ protected:
     void changeEvent(QEvent* event) override;
     // The problems told before the window was up are shown now.
     void showEvent(QShowEvent* event) override;
+    // The menu bar never keeps the keyboard once no menu is open (after Escape, a click
+    // elsewhere, a choice or a lone Alt): it goes back to the window, so that keys play pads.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private slots:

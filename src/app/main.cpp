@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/GLWidget.h"
+#include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "util/ResourceLocator.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: they all inherit the mask, so only the GUI thread reads them.
+    QuitSignals::block();
     // Before anything needs a display.
     if (CommandLine::asksForHelp(argc, argv)) {
         std::cout << CommandLine(
@@ -33,7 +36,8 @@ int main(int argc, char** argv)
                   << std::endl;
         return 2;
     }
+    QuitSignals quitSignals;
     Settings settings;
-    Startup startup(argc, argv, line, settings);
+    Startup startup(argc, argv, line, settings, &quitSignals);
     return startup.run();
 }

@@ -5,11 +5,13 @@
 #include "midi/RealtimePriority.h"
 
 #include <RtMidi.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -47,6 +49,29 @@ std::vector<std::string> portNamesOrWhatWasListed(RtMidi& midi)
     return names;
 }
 
+// libasound's own report of a sequencer that does not open: the engine says it in its own words.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) { }
+
+// While alive: libasound and RtMidi keep their reports of a failed open to themselves (the error
+// still comes as RtMidiError, whose text the engine's own line carries).
+class QuietAlsaOpen {
+public:
+    QuietAlsaOpen()
+        : _cerr(std::cerr.rdbuf(_swallowed.rdbuf()))
+    {
+        snd_lib_error_set_handler(&quietAlsa);
+    }
+    ~QuietAlsaOpen()
+    {
+        snd_lib_error_set_handler(nullptr);
+        std::cerr.rdbuf(_cerr);
+    }
+
+private:
+    std::ostringstream _swallowed;
+    std::streambuf* _cerr;
+};
+
 } // namespace
 
 MidiEngine::MidiEngine()
@@ -70,6 +95,7 @@ MidiEngine::MidiEngine()
     _incoming.message().clear();
     std::string alsaError;
     try {
+        QuietAlsaOpen quiet;
         _midiIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, Policy::INPUT_CLIENT);
         _midiOut = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, Policy::OUTPUT_CLIENT);
         return;

@@ -1,5 +1,7 @@
 #include "app/Window.h"
 
+#include "app/MidiPortMenu.h"
+
 #include "AppTestSupport.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
@@ -22,6 +24,7 @@
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -765,4 +768,105 @@ TEST(WindowShell, ProblemsShowInBoxesThatDoNotBlockOnceTheWindowIsUp)
     EXPECT_EQ(window.problemBoxes()[0]->windowTitle(), QStringLiteral("Pad set"));
     window.problemBoxes()[0]->close();
     EXPECT_TRUE(apptest::waitUntil([&] { return window.problemBoxes().size() == 1; }, 5000));
+}
+
+namespace {
+
+// Opens the MIDI menu with a click of the real mouse on its title; true once it is open.
+bool clickMidiMenu(Window& window)
+{
+    QMenuBar* bar = window.menuBar();
+    const QRect title = bar->actionGeometry(window.midiMenu()->menuAction());
+    const QPoint at = bar->mapToGlobal(title.center());
+    apptest::xdotool({ "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) });
+    apptest::xdotool({ "click", "1" });
+    return apptest::waitUntil(
+        [&] { return QApplication::activePopupWidget() == window.midiMenu(); }, 5000);
+}
+
+struct PadStep {
+    unsigned int pad;
+    bool on;
+};
+
+std::vector<PadStep> steps(const std::vector<apptest::RecordingPadListener::Record>& records)
+{
+    std::vector<PadStep> result;
+    for (const auto& r : records)
+        result.push_back({ r.pad, r.noteOn });
+    return result;
+}
+
+bool operator==(const PadStep& a, const PadStep& b)
+{
+    return a.pad == b.pad && a.on == b.on;
+}
+
+} // namespace
+
+// However a menu closes (Escape, a click elsewhere) and after a lone Alt, the menu bar keeps no
+// keyboard: the pad keys play at once, F plays pad 5 instead of opening the File menu, Down opens
+// nothing, and the pad held across it ends with its key.
+TEST_F(WindowWithPads, NoMenuKeepsTheKeyboardOnceItHasClosed)
+{
+    ASSERT_TRUE(focusOnWindow(_window));
+    struct Case {
+        const char* name;
+        std::function<bool()> close;
+    };
+    GLWidget& view = _window.glWidget();
+    const Case cases[] = {
+        { "Escape",
+            [&] {
+                if (!clickMidiMenu(_window))
+                    return false;
+                apptest::xdotool({ "key", "Escape" });
+                return true;
+            } },
+        { "a click elsewhere",
+            [&] {
+                if (!clickMidiMenu(_window))
+                    return false;
+                const QPoint at = view.mapToGlobal(QPoint(view.width() / 2, view.height() - 20));
+                apptest::xdotool(
+                    { "mousemove", "--sync", QString::number(at.x()), QString::number(at.y()) });
+                apptest::xdotool({ "click", "1" });
+                return true;
+            } },
+        { "a lone Alt",
+            [&] {
+                apptest::xdotool({ "key", "alt" });
+                return true;
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _listener.records().clear();
+        ASSERT_TRUE(c.close()) << "the MIDI menu did not open";
+        ASSERT_TRUE(
+            apptest::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        apptest::waitUntil([] { return false; }, 100);
+        XKeyboard keys;
+        keys.down("c");
+        ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() == 1; }, 5000))
+            << "C did not play pad 0";
+        keys.tap("f");
+        keys.tap("Down");
+        keys.up("c");
+        ASSERT_TRUE(apptest::waitUntil([&] { return _listener.records().size() >= 4; }, 5000));
+        apptest::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a key opened a menu";
+        EXPECT_EQ(steps(_listener.records()),
+            (std::vector<PadStep> { { 0, true }, { 5, true }, { 5, false }, { 0, false } }));
+        EXPECT_EQ(QApplication::focusWidget(), &_window);
+    }
+    // Alt with a letter still opens its menu.
+    XKeyboard keys;
+    keys.tap("alt+f");
+    EXPECT_TRUE(apptest::waitUntil(
+        [&] { return QApplication::activePopupWidget() == _window.menuBar()->findChild<QMenu*>(); },
+        5000));
+    keys.tap("Escape");
+    EXPECT_TRUE(
+        apptest::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
 }

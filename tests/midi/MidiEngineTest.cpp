@@ -45,9 +45,13 @@ private:
 TEST(MidiEngineTest, withoutAnyMidiSystemItSaysSoOnceAndKeepsRunning)
 {
     noJackServer();
+    testing::internal::CaptureStderr();
     MidiEngine engine;
+    const std::string errors = testing::internal::GetCapturedStderr();
     if (engine.available())
         GTEST_SKIP() << "a MIDI system opens on this machine";
+    // libasound's and RtMidi's own reports of the failed open stay away: the line below says it.
+    EXPECT_EQ(errors, "");
     std::vector<Bytes> sent;
     engine.sendHook([&](const MidiEvent& event) { sent.push_back(event.message()); });
 

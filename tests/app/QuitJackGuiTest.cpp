@@ -1,0 +1,196 @@
+// Quitting by signal is quitting: the real program on the test JACK server, with a chord held
+// from the keyboard, ends with exit code 0 on SIGTERM, SIGINT and SIGHUP alike, and the
+// synthesiser has heard every note it was sent turned off. A signal during the start-up stages
+// ends it as soon as the stage is done, also with exit code 0.
+#include "AppTestSupport.h"
+#include "JackMidiSink.h"
+#include "JackMidiSource.h"
+#include "JackTestServer.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+// Notes a synthesiser still sounds after everything it heard.
+int stillSounding(const std::vector<JackMidiSink::Message>& messages, int& ons)
+{
+    std::map<int, int> on;
+    ons = 0;
+    for (const JackMidiSink::Message& m : messages) {
+        if (m.bytes.size() < 3 || (m.bytes[0] & 0xE0) != 0x80)
+            continue;
+        const int key = (m.bytes[0] & 0x0F) * 128 + m.bytes[1];
+        if ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0) {
+            ++on[key];
+            ++ons;
+        } else {
+            on[key] = 0;
+        }
+    }
+    int sounding = 0;
+    for (const auto& [key, count] : on)
+        sounding += count > 0 ? 1 : 0;
+    return sounding;
+}
+
+// The program with settings and history of its own, empty pads.
+bool startQuiet(QProcess& program, const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), { "--empty" });
+    return program.waitForStarted(5000);
+}
+
+class QuitSignal : public testing::TestWithParam<int> { };
+
+} // namespace
+
+TEST_P(QuitSignal, EndsTheProgramWithEveryNoteOffAndExitCodeZero)
+{
+    PALLOMEX_REQUIRE_JACK();
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
+    if (JackTestServer::alsaSequencerPresent())
+        GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    JackMidiSource controller("MPD Pads");
+    JackMidiSink synth("FLUID Synth");
+    QProcess program;
+    ASSERT_TRUE(startQuiet(program, home));
+    const QString window = apptest::mainWindow(program);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
+    ASSERT_TRUE(synth.warmUp(controller));
+
+    // The selector's chord onto pad 0, then pad 0 held from the keyboard.
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
+    apptest::xdotool({ "keydown", "c" });
+    const bool sounded = synth.waitForCount(3);
+    int ons = 0;
+    EXPECT_TRUE(sounded) << "pad 0 did not sound";
+
+    ::kill(static_cast<pid_t>(program.processId()), GetParam());
+    const bool ended = program.waitForFinished(15000);
+    apptest::xdotool({ "keyup", "c" });
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(3000);
+    }
+    ASSERT_TRUE(ended) << "signal " << GetParam() << " did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    synth.waitForCount(6, std::chrono::milliseconds(1000));
+    EXPECT_EQ(stillSounding(synth.messages(), ons), 0) << "notes hang after the signal";
+    EXPECT_EQ(ons, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+    [](const testing::TestParamInfo<int>& info) {
+        return std::string(info.param == SIGTERM ? "TERM" : info.param == SIGINT ? "INT" : "HUP");
+    });
+
+TEST(QuitSignalAtStart, EndsTheStartUpWithExitCodeZero)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess program;
+    ASSERT_TRUE(startQuiet(program, home));
+    QElapsedTimer clock;
+    clock.start();
+    // Within the second stage of nine, half a second each.
+    apptest::waitUntil([] { return false; }, 800);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(15000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(3000);
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 4000) << "the start-up went on to its end";
+}
+
+// The desktop session ends: the X server goes while a chord is held. The toolkit ends the program
+// at once; the notes go off before it does.
+TEST(QuitWithTheDisplay, TheNotesGoOffWhenTheXConnectionBreaks)
+{
+    PALLOMEX_REQUIRE_JACK();
+    PALLOMEX_REQUIRE_TOOLS("xdotool", "Xvfb");
+    if (JackTestServer::alsaSequencerPresent())
+        GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
+    // An X server of the test's own, on the first free display from :140 up.
+    QProcess xvfb;
+    QString display;
+    for (int n = 140; n < 190 && display.isEmpty(); ++n) {
+        if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n))
+            || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
+            continue;
+        xvfb.start(
+            "Xvfb", { QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
+        if (xvfb.waitForStarted(3000)
+            && apptest::waitUntil(
+                [&] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5000))
+            display = QString(":%1").arg(n);
+        else
+            xvfb.kill(), xvfb.waitForFinished(2000);
+    }
+    ASSERT_FALSE(display.isEmpty()) << "no Xvfb of the test's own";
+    const QByteArray ownDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", display.toUtf8());
+    struct Restore {
+        QByteArray value;
+        QProcess& xvfb;
+        ~Restore()
+        {
+            qputenv("DISPLAY", value);
+            xvfb.kill();
+            xvfb.waitForFinished(3000);
+        }
+    } restore { ownDisplay, xvfb };
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    JackMidiSource controller("MPD Pads");
+    JackMidiSink synth("FLUID Synth");
+    QProcess program;
+    ASSERT_TRUE(startQuiet(program, home));
+    const QString window = apptest::mainWindow(program);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
+    ASSERT_TRUE(synth.warmUp(controller));
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
+    apptest::xdotool({ "keydown", "c" });
+    ASSERT_TRUE(synth.waitForCount(3)) << "pad 0 did not sound";
+
+    xvfb.kill();
+    xvfb.waitForFinished(3000);
+    const bool ended = program.waitForFinished(15000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(3000);
+    }
+    ASSERT_TRUE(ended) << "the program outlived its display";
+    synth.waitForCount(6, std::chrono::milliseconds(1000));
+    int ons = 0;
+    EXPECT_EQ(stillSounding(synth.messages(), ons), 0) << "notes hang after the display went";
+    EXPECT_EQ(ons, 3);
+}
