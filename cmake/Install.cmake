@@ -9,7 +9,7 @@ endif()
 set(PALLOMEX_DATA ${CMAKE_INSTALL_DATADIR}/pallomex)
 
 install(TARGETS pallomex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES res/pallomex.png res/pads.svg DESTINATION ${PALLOMEX_DATA}/res)
+install(FILES res/pallomex.png res/pads.svg res/starter.xml DESTINATION ${PALLOMEX_DATA}/res)
 
 # The font goes with the program: the copy scripts/install-deps placed in fonts/, else the
 # system's. Without either the installed program falls back to the system's FreeSans at run time.

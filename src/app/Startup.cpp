@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <GL/freeglut.h>
@@ -51,6 +52,10 @@ void Startup::showMessage(QSplashScreen& splash, const char* message)
 }
 
 namespace {
+
+// What --starter opens: the selector's Triad column on pads 0-7 and its Seventh column on pads
+// 8-15, in octave 4, as Insert puts them there.
+const char* const STARTER_PAD_SET = "res/starter.xml";
 
 // The remapper whose notes go off should the program end by exit() (the X connection broke: the
 // toolkit exits at once, with no return from the event loop).
@@ -172,6 +177,19 @@ int Startup::run()
     suggestLabel.translate(-55.0f, -70.0f, 0.0f);
     window.glWidget().addGfxObject(&suggestLabel);
     window.suggestLabel(&suggestLabel);
+
+    // The first press sounds: the pad set named on the command line, else (unless --empty) the one
+    // opened or saved last, else with --starter the starter set that ships with the program. One
+    // that does not load says so once the window is up, and the pads stay empty.
+    window.settings(&_settings);
+    QString padSet = _line.padSet();
+    if (padSet.isEmpty() && !_line.empty()) {
+        padSet = _settings.lastPadSet();
+        if (padSet.isEmpty() && _line.starter())
+            padSet = QString::fromStdString(ResourceLocator::path(STARTER_PAD_SET));
+    }
+    if (!padSet.isEmpty() && window.openPadSet(padSet) && !_line.padSet().isEmpty())
+        _settings.lastPadSet(QFileInfo(padSet).absoluteFilePath());
 
     window.setPlayMode(false);
     window.show();

@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "app/MidiPortMenu.h"
+#include "app/Settings.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include <iostream>
 
 Window::Window()
     : QMainWindow(nullptr)
@@ -37,9 +41,11 @@ Window::Window()
     , _voiceLeading(false)
     , _timer(nullptr)
     , _padEvents(nullptr)
+    , _settings(nullptr)
     , _openAction(nullptr)
     , _saveAction(nullptr)
     , _quitAction(nullptr)
+    , _panicAction(nullptr)
     , _midiMenu(nullptr)
     , _padScanCodes {}
 {
@@ -86,6 +92,12 @@ void Window::createMenus()
 
     _midiMenu = new MidiPortMenu(this);
     menuBar()->addMenu(_midiMenu);
+    // Owned by the window: the MIDI menu puts it back whenever it is rebuilt. Pause is its key in
+    // keyPressEvent (auto-repeat ignored), not a shortcut.
+    _panicAction = new QAction(tr("All notes off"), this);
+    _panicAction->setStatusTip(tr("Turn off every note, also those others hold"));
+    connect(_panicAction, &QAction::triggered, this, &Window::panic);
+    _midiMenu->addWindowAction(_panicAction);
     menuBar()->installEventFilter(this);
 }
 
@@ -254,6 +266,10 @@ void Window::keyPressEvent(QKeyEvent* event)
         case Qt::Key_M:
             toggleSuggestMode();
             break;
+        case Qt::Key_Pause:
+            if (!event->isAutoRepeat())
+                panic();
+            break;
         default:
             selectorKeyPress(event, control);
             break;
@@ -354,6 +370,13 @@ void Window::setPlayMode(bool play)
     updateStatus();
 }
 
+void Window::panic()
+{
+    if (_padController)
+        _padController->remapper().panic();
+    std::cout << "All notes off" << std::endl;
+}
+
 void Window::resetStatistics()
 {
     // Where the MIDI side counts, the MIDI side forgets.
@@ -452,7 +475,13 @@ void Window::savePadToFile()
         this, tr("Save Pad Data File"), "./", tr("XML Files (*.xml)"));
     if (name.isNull())
         return;
-    PadSetFile::save(_padController->remapper(), PadSetFile::withXmlSuffix(name));
+    const QString file = PadSetFile::withXmlSuffix(name);
+    std::string failure;
+    if (!PadSetFile::save(_padController->remapper(), file, &failure)) {
+        tellProblem(tr("Pad set not saved"), QString::fromStdString(failure));
+        return;
+    }
+    remember(file);
 }
 
 void Window::openPadDataFile()
@@ -463,6 +492,25 @@ void Window::openPadDataFile()
         this, tr("Open Pad Data File"), "./", tr("XML Files (*.xml)"));
     if (name.isNull())
         return;
-    if (PadSetFile::load(_padController->remapper(), name))
-        _padController->updateUI();
+    if (openPadSet(name))
+        remember(name);
+}
+
+bool Window::openPadSet(const QString& fileName)
+{
+    if (!_padController)
+        return false;
+    std::string failure;
+    if (!PadSetFile::load(_padController->remapper(), fileName, &failure)) {
+        tellProblem(tr("Pad set not opened"), QString::fromStdString(failure));
+        return false;
+    }
+    _padController->updateUI();
+    return true;
+}
+
+void Window::remember(const QString& fileName)
+{
+    if (_settings)
+        _settings->lastPadSet(QFileInfo(fileName).absoluteFilePath());
 }

@@ -22,6 +22,7 @@ class QAction;
 class QKeyEvent;
 class QMessageBox;
 class QSocketNotifier;
+class Settings;
 class QTimer;
 
 // The main window: hosts the scene view, repaints it every 50 ms, offers the File menu and turns
@@ -72,12 +73,22 @@ public:
     void resetStatistics();
     // P: the box plot flattens or extrudes, while it is visible.
     void toggleDepth();
+    // Pause, or "All notes off" in the MIDI menu: everything the program sounded goes off, held
+    // pads are forgotten, and the synthesiser is told to stop every note on every channel.
+    void panic();
+    QAction* panicAction() const { return _panicAction; }
     // M: tonal or statistical suggestions, named by the suggestion-mode label.
     void toggleSuggestMode();
     // The selector's chord, or its whole column, onto the first empty pads; only while the
     // selector is shown.
     void handleAddChord();
     void dumpChordColumn();
+
+    // Opens a pad set file: the pads and their labels change together, or, when the file does not
+    // load, nothing changes and the player is told why (console and message box).
+    bool openPadSet(const QString& fileName);
+    // Where the pad set opened or saved last is remembered; none: nothing is.
+    void settings(Settings* settings) { _settings = settings; }
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -120,6 +131,8 @@ private:
     void stopAudition();
     int padOfRelease(const QKeyEvent* event) const;
     void releaseKeyboardPads();
+    // The pad set opened or saved, as the one to open next time.
+    void remember(const QString& fileName);
 
     GLWidget _glWidget;
     PadController* _padController;
@@ -132,9 +145,11 @@ private:
     bool _voiceLeading;
     QTimer* _timer;
     QSocketNotifier* _padEvents;
+    Settings* _settings;
     QAction* _openAction;
     QAction* _saveAction;
     QAction* _quitAction;
+    QAction* _panicAction;
     MidiPortMenu* _midiMenu;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;

@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Fails the test where the services are required (PALLOMEX_REQUIRE_SERVICES=1), else skips it,
@@ -88,9 +91,24 @@ inline QString xdotool(const QStringList& args)
     return runTool(QStringLiteral("xdotool"), args);
 }
 
+// The environment the program under test runs in: the test's own, with settings and what it
+// learns in fresh folders of each run's own (kept until the test process ends), so that no run
+// restores another's pad set.
+inline QProcessEnvironment programEnvironment()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> homes;
+    homes.push_back(std::make_unique<QTemporaryDir>());
+    const QTemporaryDir& home = *homes.back();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    return env;
+}
+
 // Starts the program as built, in the repository root, its errors on the test's.
 inline bool startProgram(QProcess& program)
 {
+    program.setProcessEnvironment(programEnvironment());
     program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});

@@ -44,6 +44,7 @@ public:
 
     bool start()
     {
+        _process.setProcessEnvironment(apptest::programEnvironment());
         _process.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _process.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
@@ -226,4 +227,40 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     EXPECT_EQ(program.process().exitCode(), 0);
     const std::string out = program.output();
     EXPECT_EQ(out.find("Failed to"), std::string::npos) << out;
+}
+
+// A file that does not load, picked in the Open dialog: the player is told so in a box (and on
+// the console), and the pads stay as they were.
+TEST(EndToEnd, ABadFileInTheOpenDialogIsToldInABox)
+{
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bad = dir.filePath("bad.xml");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<PadController><Pad id=\"99\" inputNote=\"36\"/></PadController>");
+    file.close();
+
+    RunningProgram program;
+    ASSERT_TRUE(program.start());
+    const QString window = program.waitForWindow("^Chord Pallomex$", 30000);
+    ASSERT_FALSE(window.isEmpty()) << program.output();
+    ASSERT_TRUE(program.waitForOnly("Chord Pallomex", 10000)) << "the splash screen stays";
+    program.keys(window, { "ctrl+o" });
+    const QString openDialog = program.waitForWindow("^Open Pad Data File$", 10000);
+    ASSERT_FALSE(openDialog.isEmpty()) << "Ctrl+O opened no dialog";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        program.type(openDialog, bad);
+        apptest::xdotool({ "key", "--window", openDialog, "Return" });
+        if (!program.waitForWindow("^Pad set not opened$", 5000).isEmpty())
+            break;
+    }
+    EXPECT_FALSE(program.waitForWindow("^Pad set not opened$", 2000).isEmpty())
+        << "no message box told of the bad file";
+    program.keys(window, { "ctrl+q" });
+    ASSERT_TRUE(program.waitForExit(15000));
+    EXPECT_NE(program.output().find("Failed to load file: " + bad.toStdString() + " ("),
+        std::string::npos)
+        << program.output();
 }

@@ -34,6 +34,7 @@ TEST(Program, WindowTitleIconAndQuitShortcutEndWithExitCodeZero)
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
 
     QProcess pallomex;
+    pallomex.setProcessEnvironment(apptest::programEnvironment());
     pallomex.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
     pallomex.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     pallomex.start(program, {});

@@ -206,7 +206,7 @@ private:
 
 QProcessEnvironment programEnvironment()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = apptest::programEnvironment();
     env.remove("PALLOMEX_DATA_DIR");
     return env;
 }
@@ -284,10 +284,10 @@ TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
     ASSERT_TRUE(install(prefix.path(), log)) << log.toStdString();
 
     const QDir p(prefix.path());
-    for (const char* file :
-        { "bin/pallomex", "share/pallomex/fonts/FreeSans.ttf", "share/pallomex/res/pallomex.png",
-            "share/pallomex/res/pads.svg", "share/applications/pallomex.desktop",
-            "share/icons/hicolor/scalable/apps/pallomex.svg", "share/man/man1/pallomex.1" })
+    for (const char* file : { "bin/pallomex", "share/pallomex/fonts/FreeSans.ttf",
+             "share/pallomex/res/pallomex.png", "share/pallomex/res/pads.svg",
+             "share/pallomex/res/starter.xml", "share/applications/pallomex.desktop",
+             "share/icons/hicolor/scalable/apps/pallomex.svg", "share/man/man1/pallomex.1" })
         EXPECT_TRUE(QFileInfo(p.filePath(file)).isFile())
             << file << " not installed: " << log.toStdString();
 
@@ -298,7 +298,9 @@ TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
     QFile entry(desktop);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains("\nExec=" + p.filePath("bin/pallomex") + "\n")) << text.toStdString();
+    // A first start from the desktop menu opens the starter pad set.
+    EXPECT_TRUE(text.contains("\nExec=" + p.filePath("bin/pallomex") + " --starter\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("\nIcon=pallomex\n")) << text.toStdString();
 
     // The manual page is well-formed roff: groff warns of nothing.

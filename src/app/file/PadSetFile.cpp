@@ -171,9 +171,12 @@ private:
     std::string* _error = nullptr;
 };
 
-void report(const std::string& text)
+// The console line, and the same words for whoever shows them to the player.
+void report(const std::string& text, std::string* said)
 {
     std::cout << text << std::endl;
+    if (said != nullptr)
+        *said = text;
 }
 
 } // namespace
@@ -183,7 +186,7 @@ QString PadSetFile::withXmlSuffix(const QString& name)
     return name.endsWith(QStringLiteral(".xml"), Qt::CaseSensitive) ? name : name + ".xml";
 }
 
-bool PadSetFile::save(MidiRemapper& remapper, const QString& fileName)
+bool PadSetFile::save(MidiRemapper& remapper, const QString& fileName, std::string* failure)
 {
     const std::string text = write(remapper);
     // A temporary file in the same folder, renamed over the target only once complete.
@@ -199,21 +202,22 @@ bool PadSetFile::save(MidiRemapper& remapper, const QString& fileName)
         file.cancelWriting();
     if (!ok)
         report("Failed to save file: " + fileName.toStdString() + ": "
-            + file.errorString().toStdString());
+                + file.errorString().toStdString(),
+            failure);
     return ok;
 }
 
-bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName)
+bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::string* said)
 {
     const std::string failure = "Failed to load file: " + fileName.toStdString();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        report(failure + " (" + file.errorString().toStdString() + ")");
+        report(failure + " (" + file.errorString().toStdString() + ")", said);
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        report(failure + " (" + file.errorString().toStdString() + ")");
+        report(failure + " (" + file.errorString().toStdString() + ")", said);
         return false;
     }
     file.close();
@@ -221,7 +225,7 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName)
     std::vector<Record> records;
     std::string error;
     if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error)) {
-        report(failure + " (" + error + ")");
+        report(failure + " (" + error + ")", said);
         return false;
     }
     apply(remapper, records);

@@ -27,11 +27,14 @@ public:
 
     // Appends ".xml" unless the name ends so (case-sensitive).
     static QString withXmlSuffix(const QString& name);
-    // Writes atomically: a failed save prints "Failed to save file: " and leaves the old file.
-    static bool save(MidiRemapper& remapper, const QString& fileName);
+    // Writes atomically: a failed save prints "Failed to save file: " and leaves the old file. The
+    // line printed goes to failure too, if given.
+    static bool save(
+        MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
     // Changes no pad unless the whole file reads and every record is valid; a failure prints
-    // "Failed to load file: " with the name (and what is wrong).
-    static bool load(MidiRemapper& remapper, const QString& fileName);
+    // "Failed to load file: " with the name (and what is wrong), and hands that line to failure.
+    static bool load(
+        MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
 
     // The document of every pad of the remapper, exactly as save() writes it.
     static std::string write(MidiRemapper& remapper);

@@ -22,6 +22,8 @@ void PadController::updateUI()
     const unsigned int count = _remapper.padCount();
     for (unsigned int id = 0; id < count; ++id) {
         showChord(id, _remapper.padData(id).chord());
+        if (_remapper.padData(id).chord().empty())
+            putOut(id);
     }
 }
 
@@ -43,12 +45,23 @@ void PadController::clearPad(unsigned int id)
 {
     _padControllerObject.clearPad(id);
     _remapper.clearPad(id);
+    putOut(id);
 }
 
 void PadController::clearAll()
 {
     _remapper.clearAllData();
     _padControllerObject.clearPads();
+    for (unsigned int id = 0; id < _remapper.padCount(); ++id)
+        putOut(id);
+}
+
+void PadController::putOut(unsigned int id)
+{
+    // A held pad keeps its light until its release; a suggestion on an empty pad suggests nothing.
+    PadObject& pad = _padControllerObject.pad(static_cast<int>(id)).padObject;
+    if (pad.state == PadObject::SUGGEST)
+        pad.idle();
 }
 
 void PadController::showChord(unsigned int id, const Chord& chord)

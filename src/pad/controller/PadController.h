@@ -30,6 +30,8 @@ public:
 
 private:
     void showChord(unsigned int id, const Chord& chord);
+    // An emptied pad loses its suggestion glow.
+    void putOut(unsigned int id);
 
     // Declared before the remapper so that the remapper goes first on destruction.
     PadControllerObject _padControllerObject;

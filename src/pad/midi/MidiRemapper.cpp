@@ -155,6 +155,18 @@ void MidiRemapper::run(const Command& command)
     case Command::RELEASE_ALL:
         _noteTracker.releaseAll();
         break;
+    case Command::PANIC: {
+        _noteTracker.silence(true);
+        // Sustain off, all notes off, all sound off: what others hold on the synthesiser too.
+        for (unsigned char channel = 0; channel < 16; ++channel)
+            for (unsigned char controller : { 0x40, 0x7B, 0x78 }) {
+                const unsigned char bytes[3]
+                    = { static_cast<unsigned char>(0xB0 | channel), controller, 0 };
+                _keyEvent.message().assign(bytes, bytes + 3);
+                _midiEngine.sendMidiMessage(_keyEvent);
+            }
+        break;
+    }
     case Command::PORT:
         switch (command.change) {
         case MidiPortChange::INPUT_CHANGED:
@@ -404,6 +416,13 @@ void MidiRemapper::releaseAll()
     command.kind = Command::RELEASE_ALL;
     push(command);
     sync();
+}
+
+void MidiRemapper::panic()
+{
+    Command command;
+    command.kind = Command::PANIC;
+    push(command);
 }
 
 void MidiRemapper::handlePortChange(MidiPortChange change)

@@ -107,6 +107,10 @@ public:
     // [GUI] Every sounding note off now, other sources' too; the listeners are not told. Returns
     // once the MIDI side has done it (bounded).
     void releaseAll();
+    // [GUI] Panic: everything the program sounded goes off and held pads are forgotten (their
+    // releases send nothing); then sustain off, all notes off and all sound off on each of the
+    // 16 channels, so that notes others hold on the synthesiser stop too.
+    void panic();
     // [GUI] From the port watcher: pads held from the old input are released as if their release
     // had come; before the output changes, what sounds goes off or is forgotten and the output is
     // muted until the new one is in place. Returns once the MIDI side has taken the change.
@@ -122,7 +126,16 @@ public:
 
 private:
     struct Command {
-        enum Kind : std::uint8_t { PAD, SOUND, RELEASE, RELEASE_ALL, PORT, COUNTER, RESET_COUNTS };
+        enum Kind : std::uint8_t {
+            PAD,
+            SOUND,
+            RELEASE,
+            RELEASE_ALL,
+            PANIC,
+            PORT,
+            COUNTER,
+            RESET_COUNTS
+        };
         Kind kind = PAD;
         std::uint8_t id = 0;
         std::uint8_t velocity = 0;

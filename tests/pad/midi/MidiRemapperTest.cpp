@@ -279,3 +279,37 @@ TEST_F(MidiRemapperTest, preparedPadsArePublishedTogetherAndTheOldOnesComeBack)
     EXPECT_EQ(next[1].outputNotes(), std::vector<int>({ 64, 67, 71 }));
     EXPECT_EQ(next[1].id(), 1u);
 }
+
+// Panic: what sounds goes off, held pads and sources are forgotten (their releases send nothing),
+// and every channel is told sustain off, all notes off and all sound off.
+TEST_F(MidiRemapperTest, panicTurnsOffEverythingAndForgetsWhatIsHeld)
+{
+    const unsigned int audition = remapper->addSource();
+    play({ 0x90, 36, 100 });
+    MidiEvent key(0x90, 0, 100, 0);
+    remapper->sendPadMidi(1, key);
+    remapper->soundSource(audition, 2, 90, { 50 });
+    sent.clear();
+    remapper->panic();
+    Sent expected;
+    // Source by source, each note when its last holder lets go: pad 0's 60 (64 and 67 are pad
+    // 1's too), pad 1's 64, 67 and 71, the audition's 50 on channel 3.
+    for (const Bytes& off : Sent {
+             { 0x80, 60, 0 }, { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x80, 71, 0 }, { 0x82, 50, 0 } })
+        expected.push_back(off);
+    for (unsigned char channel = 0; channel < 16; ++channel)
+        for (unsigned char controller : { 0x40, 0x7B, 0x78 })
+            expected.push_back({ static_cast<unsigned char>(0xB0 | channel), controller, 0 });
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(silent());
+    EXPECT_TRUE(remapper->noteTracker().silent());
+    EXPECT_EQ(play({ 0x80, 36, 0 }), Sent {}) << "a forgotten pad's release sends nothing";
+    sent.clear();
+    remapper->releaseSource(audition);
+    MidiEvent release(0x80, 0, 100, 0);
+    remapper->sendPadMidi(1, release);
+    EXPECT_EQ(sent, Sent {});
+    // Afterwards pads play as ever.
+    EXPECT_EQ(
+        play({ 0x90, 36, 100 }), Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
+}
