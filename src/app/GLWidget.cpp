@@ -457,11 +457,18 @@ void GLWidget::settle(Interpolator& interpolator)
         interpolator.current = interpolator.target;
 }
 
+float GLWidget::viewHeight(float aspect)
+{
+    // Narrow windows see more height, so that the scene's full width fits too.
+    return aspect > 0.0f ? std::max(VIEW_HEIGHT, SCENE_WIDTH / aspect) : VIEW_HEIGHT;
+}
+
 // The camera is part of the projection matrix, so the model-view matrix stays the objects' own.
 void GLWidget::applyProjection()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gfxPerspective(_viewWidth / _viewHeight, 160.0f, 1.0f, 1000.0f, 500.0f);
+    const float aspect = _viewWidth / _viewHeight;
+    gfxPerspective(aspect, viewHeight(aspect), 1.0f, 1000.0f, 500.0f);
     gluLookAt(0.0, 0.0, _cameraDistance, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 }

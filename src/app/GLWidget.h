@@ -96,6 +96,12 @@ public:
 
     static void gfxPerspective(
         float aspect, float viewHeight, float zNear, float zFar, float distance);
+    // The scene as the camera fits it: at least 160 units of height in the plane z = 0, and
+    // more in a window too narrow for the scene's 210 units of width, scaled alike both ways.
+    static constexpr float VIEW_HEIGHT = 160.0f;
+    static constexpr float SCENE_WIDTH = 210.0f;
+    // The height the camera sees in a window of this aspect (width / height).
+    static float viewHeight(float aspect);
 
 public slots:
     void animate();

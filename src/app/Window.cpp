@@ -119,6 +119,10 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
 void Window::padController(PadController* controller)
 {
     _padController = controller;
+    // Each pad shows the key that plays it.
+    for (int pad = 0; controller && pad < 16; ++pad)
+        controller->padControllerObject().pad(pad).setKey(
+            QKeySequence(keyOfPad(pad)).toString().toStdString());
     delete _padEvents;
     _padEvents = nullptr;
     if (!controller || controller->remapper().eventFd() < 0)
@@ -184,27 +188,37 @@ void Window::midiPorts(MidiPortWatcher* watcher)
     _midiMenu->midiPorts(watcher);
 }
 
+namespace {
+
+// Pad 0 at the lower left, one keyboard row per row of pads.
+const int PAD_KEYS[16] = {
+    Qt::Key_C,
+    Qt::Key_V,
+    Qt::Key_B,
+    Qt::Key_N,
+    Qt::Key_D,
+    Qt::Key_F,
+    Qt::Key_G,
+    Qt::Key_H,
+    Qt::Key_E,
+    Qt::Key_R,
+    Qt::Key_T,
+    Qt::Key_Y,
+    Qt::Key_3,
+    Qt::Key_4,
+    Qt::Key_5,
+    Qt::Key_6,
+};
+
+} // namespace
+
+int Window::keyOfPad(int pad)
+{
+    return pad >= 0 && pad < 16 ? PAD_KEYS[pad] : 0;
+}
+
 int Window::padOfKey(int key)
 {
-    // Pad 0 at the lower left, one keyboard row per row of pads.
-    static const int PAD_KEYS[16] = {
-        Qt::Key_C,
-        Qt::Key_V,
-        Qt::Key_B,
-        Qt::Key_N,
-        Qt::Key_D,
-        Qt::Key_F,
-        Qt::Key_G,
-        Qt::Key_H,
-        Qt::Key_E,
-        Qt::Key_R,
-        Qt::Key_T,
-        Qt::Key_Y,
-        Qt::Key_3,
-        Qt::Key_4,
-        Qt::Key_5,
-        Qt::Key_6,
-    };
     for (int pad = 0; pad < 16; ++pad)
         if (PAD_KEYS[pad] == key)
             return pad;

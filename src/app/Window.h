@@ -97,8 +97,9 @@ public:
     MidiPortMenu* midiMenu() const { return _midiMenu; }
     void midiPorts(MidiPortWatcher* watcher);
 
-    // The pad that a key plays, or -1 for any other key.
+    // The pad that a key plays, or -1 for any other key; the key that plays a pad.
     static int padOfKey(int key);
+    static int keyOfPad(int pad);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

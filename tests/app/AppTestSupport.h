@@ -3,6 +3,7 @@
 // Shared helpers of the application shell's GUI tests: bounded waits that keep the event loop
 // turning, the scene's projection from scene units to widget pixels, and a pad event recorder.
 
+#include "app/GLWidget.h"
 #include "midi/MidiEvent.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
@@ -135,10 +136,13 @@ inline QString mainWindow(QProcess& program)
 }
 
 // Where the scene point (x, y, z) lands in a view of w x h pixels with no rotation: the camera
-// sees 160 units of height at z = 0 from 500 units away.
+// sees 160 units of height at z = 0 from 500 units away, more in a narrow window (so that the
+// scene's width fits).
 inline QPoint scenePixel(int w, int h, float x, float y, float z)
 {
-    const float scale = static_cast<float>(h) / 160.0f * 500.0f / (500.0f - z);
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const float scale
+        = static_cast<float>(h) / GLWidget::viewHeight(aspect) * 500.0f / (500.0f - z);
     return QPoint(static_cast<int>(w / 2.0f + x * scale), static_cast<int>(h / 2.0f - y * scale));
 }
 

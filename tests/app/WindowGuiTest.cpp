@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
+#include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
 #include "pad/controller/PadController.h"
@@ -869,4 +870,38 @@ TEST_F(WindowWithPads, NoMenuKeepsTheKeyboardOnceItHasClosed)
     keys.tap("Escape");
     EXPECT_TRUE(
         apptest::waitUntil([&] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+}
+
+// Each pad shows the key that plays it, in its corner.
+TEST_F(WindowWithPads, EachPadShowsItsKey)
+{
+    const char* keys[16]
+        = { "C", "V", "B", "N", "D", "F", "G", "H", "E", "R", "T", "Y", "3", "4", "5", "6" };
+    for (int pad = 0; pad < 16; ++pad) {
+        PadTextObject& shown = _padController.padControllerObject().pad(pad);
+        EXPECT_EQ(shown.keyText.text(), keys[pad]) << pad;
+        // Upper right, clear of the label at the lower left and the octave at the upper left.
+        EXPECT_GT(shown.keyText.position()[0], shown.octaveText.position()[0] + 5) << pad;
+        EXPECT_GT(shown.keyText.position()[1], shown.labelText.position()[1] + 8) << pad;
+        EXPECT_LE(shown.keyText.position()[0] + shown.keyText.width(), 19.0f) << pad;
+        EXPECT_LE(shown.keyText.position()[1] + shown.keyText.height(), 19.0f) << pad;
+    }
+}
+
+// The status line under the key label names the mode: "Edit" or "Play".
+TEST(WindowShell, TheStatusLineNamesEditAndPlayMode)
+{
+    resetKeyState();
+    Window window;
+    KeyStateLabel label;
+    window.statusLabel(&label.statusLine());
+    EXPECT_EQ(label.statusLine().text(), "Edit");
+    window.setPlayMode(true);
+    EXPECT_EQ(label.statusLine().text(), "Play");
+    window.setPlayMode(false);
+    EXPECT_EQ(label.statusLine().text(), "Edit");
+    // Under the key and mode texts, smaller than they are.
+    EXPECT_LT(label.statusLine().position()[1], label.keyLabel().position()[1]);
+    EXPECT_LT(label.statusLine().fontSize(), label.keyLabel().fontSize());
+    resetKeyState();
 }

@@ -21,11 +21,21 @@ PadTextObject::PadTextObject(float a, float b, float c)
     : padObject(a, b, c)
     , labelText(FONT_FILE)
     , octaveText(FONT_FILE)
+    , keyText(FONT_FILE)
 {
     setUpText(labelText, 5, "empty");
     labelText.translate(2.0f, 2.0f, 3.0f);
     setUpText(octaveText, 4, "-");
     octaveText.translate(2.0f, 18.0f - octaveText.height(), 3.0f);
+    // Small and grey: it names the key without competing with the chord's label.
+    setUpText(keyText, 3, "");
+    keyText.color(96, 96, 96, 255);
+}
+
+void PadTextObject::setKey(const std::string& key)
+{
+    keyText.setText(key.c_str());
+    keyText.translate(18.5f - keyText.width(), 18.5f - keyText.height(), 3.0f);
 }
 
 void PadTextObject::setOctave(unsigned int octave)
@@ -47,5 +57,6 @@ void PadTextObject::drawComponent()
 {
     labelText.drawObject();
     octaveText.drawObject();
+    keyText.drawObject();
     padObject.drawObject();
 }

@@ -4,19 +4,23 @@
 #include "gfx/object/GfxObject.h"
 #include "pad/gfx/PadObject.h"
 
-// One pad of the grid: its box with the chord label at the lower left and the octave at the
-// upper left of the top face. The texts are written and drawn on the GUI thread only; the box's
-// light is shared with the MIDI input thread (see PadObject).
+#include <string>
+
+// One pad of the grid: its box with the chord label at the lower left, the octave at the upper
+// left and, small in the upper right corner, the computer key that plays it. GUI thread only.
 class PadTextObject : public GfxObject {
 public:
     PadTextObject(float a, float b, float c);
 
     // "-" for 0, else the digit; the text is placed again from its new height.
     void setOctave(unsigned int octave);
+    // The computer key that plays the pad, in the upper right corner; empty for none.
+    void setKey(const std::string& key);
 
     PadObject padObject;
     GfxFtStringObject labelText;
     GfxFtStringObject octaveText;
+    GfxFtStringObject keyText;
 
 protected:
     void drawComponent() override;

@@ -4,6 +4,7 @@
 #include "util/CommonUtil.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 const QColor PadStatBoxPlot::MIN_COLOR(16, 16, 16, 255);
@@ -20,12 +21,34 @@ std::array<GfxBoxObject, sizeof...(K)> unitBoxes(std::index_sequence<K...>)
     return { ((void)K, GfxBoxObject(1, 1, 1))... };
 }
 
+const char* const FONT_FILE = "fonts/FreeSans.ttf";
+
+template <std::size_t... K>
+std::array<GfxFtStringObject, sizeof...(K)> texts(std::index_sequence<K...>)
+{
+    return { ((void)K, GfxFtStringObject(FONT_FILE))... };
+}
+
+// The axes' texts: small, grey, glowing in their own colour whatever the light.
+void setUpLabel(GfxFtStringObject& text, const std::string& content)
+{
+    text.setFontSize(3);
+    text.setDepth(0.2f);
+    text.color(150, 150, 150, 255);
+    text.emission(1.0f);
+    text.setText(content.c_str());
+}
+
 }
 
 PadStatBoxPlot::PadStatBoxPlot(PadStatistics& statistics)
     : GfxSlidingObject(-50.0f)
     , _statistics(statistics)
     , _boxes(unitBoxes(std::make_index_sequence<49>()))
+    , _columnLabels(texts(std::make_index_sequence<7>()))
+    , _rowLabels(texts(std::make_index_sequence<7>()))
+    , _fromCaption(FONT_FILE)
+    , _toCaption(FONT_FILE)
     , _depthEnabled(true)
     , _lookChanged(false)
 {
@@ -47,6 +70,22 @@ void PadStatBoxPlot::initialize()
         _look.color[k] = MIN_COLOR;
         _look.depth[k] = box.depth();
     }
+    // I to VII under the columns, the earlier root; beside the rows, right-aligned, the later.
+    // In front of the deepest box (twice DEPTH at most), which would hide them in perspective.
+    const float step = boxSize + 0.5f;
+    const float front = 2.0f * DEPTH + 1.0f;
+    for (unsigned int i = 0; i < 7; ++i) {
+        const std::string degree = CommonUtil::numToRoman(i + 1, false);
+        setUpLabel(_columnLabels[i], degree);
+        _columnLabels[i].translate(
+            step * i + (boxSize - _columnLabels[i].width()) / 2.0f, -4.0f, front);
+        setUpLabel(_rowLabels[i], degree);
+        _rowLabels[i].translate(-1.5f - _rowLabels[i].width(), step * (6 - i) + 0.5f, front);
+    }
+    setUpLabel(_fromCaption, "from");
+    _fromCaption.translate((7 * step - 0.5f - _fromCaption.width()) / 2.0f, -8.0f, front);
+    setUpLabel(_toCaption, "to");
+    _toCaption.translate(-1.5f - _toCaption.width(), 7 * step + 0.5f, front);
 }
 
 void PadStatBoxPlot::updateData()
@@ -107,5 +146,11 @@ void PadStatBoxPlot::drawComponent()
 {
     for (GfxBoxObject& box : _boxes)
         box.drawObject();
+    for (unsigned int i = 0; i < 7; ++i) {
+        _columnLabels[i].drawObject();
+        _rowLabels[i].drawObject();
+    }
+    _fromCaption.drawObject();
+    _toCaption.drawObject();
     stepSlide();
 }

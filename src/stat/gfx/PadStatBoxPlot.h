@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/object/GfxBoxObject.h"
+#include "gfx/object/GfxFtStringObject.h"
 #include "gfx/object/GfxSlidingObject.h"
 #include "stat/PadStatsListener.h"
 
@@ -12,7 +13,8 @@ class PadStatistics;
 
 // The transition table of the statistics as a 7 x 7 grid of boxes: one column per earlier root,
 // one row per later root (the first degree at the top), shaded dark to white by rank within the
-// column and extruded by count. Slides in from the left for play mode and out for edit mode.
+// column and extruded by count, with the degrees I to VII under the columns ("from") and beside
+// the rows ("to"). Slides in from the left for play mode and out for edit mode.
 // [GUI] only: the statistics tell it of a change when the GUI thread has drained the counted hits
 // (the counts themselves are the MIDI side's atomics). updateData computes the look and raises
 // changed(); the frame takes it into the boxes when it is prepared (takeData).
@@ -37,6 +39,12 @@ public:
     void takeData();
     // Box k = 7 x to + from, as drawn.
     const GfxBoxObject& box(unsigned int k) const { return _boxes[k]; }
+    // The degree under column i, beside row i; the two captions (measuring a text needs it
+    // mutable).
+    GfxFtStringObject& columnLabel(unsigned int i) { return _columnLabels[i]; }
+    GfxFtStringObject& rowLabel(unsigned int i) { return _rowLabels[i]; }
+    GfxFtStringObject& fromCaption() { return _fromCaption; }
+    GfxFtStringObject& toCaption() { return _toCaption; }
 
 protected:
     void prepareFrame() override;
@@ -51,6 +59,10 @@ private:
 
     PadStatistics& _statistics;
     std::array<GfxBoxObject, 49> _boxes;
+    std::array<GfxFtStringObject, 7> _columnLabels;
+    std::array<GfxFtStringObject, 7> _rowLabels;
+    GfxFtStringObject _fromCaption;
+    GfxFtStringObject _toCaption;
     bool _depthEnabled;
     Look _look;
     bool _lookChanged;

@@ -82,6 +82,31 @@ TEST_F(PadStatBoxPlotTest, laysOutSevenBySevenDarkBoxesHalfAUnitApart)
     EXPECT_EQ(plot.box(0).depth(), 1.0f);
 }
 
+// The degrees name the axes: I to VII centred under the columns (the earlier root, "from") and
+// right-aligned beside the rows (the later root, "to"), in front of every box.
+TEST_F(PadStatBoxPlotTest, degreesNameTheColumnsAndTheRows)
+{
+    for (unsigned int i = 0; i < 7; ++i) {
+        const std::string degree = CommonUtil::numToRoman(i + 1, false);
+        GfxFtStringObject& column = plot.columnLabel(i);
+        GfxFtStringObject& row = plot.rowLabel(i);
+        EXPECT_EQ(column.text(), degree);
+        EXPECT_EQ(row.text(), degree);
+        const float left = 4.5f * i, centre = column.position()[0] + column.width() / 2;
+        EXPECT_NEAR(centre, left + 2.0f, 0.5f) << degree << " under its column";
+        EXPECT_LT(column.position()[1] + column.height(), 0.0f) << degree << " below the boxes";
+        const float bottom = 4.5f * (6 - i);
+        EXPECT_GE(row.position()[1], bottom) << degree << " beside its row";
+        EXPECT_LE(row.position()[1] + row.height(), bottom + 4.0f) << degree;
+        EXPECT_LT(row.position()[0] + row.width(), 0.0f) << degree << " left of the boxes";
+        EXPECT_GT(column.position()[2], 20.0f) << "behind the deepest box";
+    }
+    EXPECT_EQ(plot.fromCaption().text(), "from");
+    EXPECT_EQ(plot.toCaption().text(), "to");
+    EXPECT_LT(plot.fromCaption().position()[1], plot.columnLabel(0).position()[1]);
+    EXPECT_GT(plot.toCaption().position()[1], plot.rowLabel(0).position()[1]);
+}
+
 TEST_F(PadStatBoxPlotTest, emptyStatisticsAreDarkAndTenDeep)
 {
     statistics.reset();
