@@ -5,6 +5,7 @@
 
 Chord::Chord()
     : _octave(4)
+    , _voicing(Voicing::ROOT)
 {
 }
 
@@ -25,6 +26,7 @@ void Chord::copy(const Chord& other)
     _octave = other._octave;
     _label = other._label;
     _scaleValues = other._scaleValues;
+    _voicing = other._voicing;
 }
 
 void Chord::clear()
@@ -32,6 +34,7 @@ void Chord::clear()
     _scaleValues.clear();
     _label.clear();
     _octave = 4;
+    _voicing = Voicing::ROOT;
 }
 
 void Chord::addScaleValue(unsigned int i)
@@ -46,6 +49,11 @@ void Chord::octave(int i)
 {
     assert(i > 0);
     _octave = i;
+}
+
+void Chord::voicing(Voicing v)
+{
+    _voicing = v;
 }
 
 int Chord::root() const

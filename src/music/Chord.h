@@ -1,9 +1,11 @@
 #pragma once
 
+#include "music/Voicing.h"
+
 #include <string>
 #include <vector>
 
-// A chord as 1-based scale degrees (kept ascending), the octave of degree 1, and a label.
+// A chord as 1-based scale degrees (kept ascending), the octave of degree 1, a label and a voicing.
 // A value type: every holder has its own copy.
 class Chord {
 public:
@@ -23,6 +25,10 @@ public:
     std::string& label() { return _label; }
     const std::string& label() const { return _label; }
 
+    // Moves notes by octaves only: the degrees, root(), compare() and labels never depend on it.
+    void voicing(Voicing v);
+    Voicing voicing() const { return _voicing; }
+
     bool empty() const { return _scaleValues.empty(); }
     // The lowest degree folded into 1..7. Requires a degree.
     int root() const;
@@ -33,4 +39,5 @@ private:
     std::vector<int> _scaleValues;
     int _octave;
     std::string _label;
+    Voicing _voicing;
 };

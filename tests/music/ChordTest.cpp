@@ -80,6 +80,40 @@ TEST(ChordTest, copyTakesOctaveLabelAndDegrees)
     EXPECT_EQ(copied.scaleValues(), (std::vector<int> { 2, 4, 6 }));
 }
 
+TEST(ChordTest, voicingTravelsWithCopiesAndClearResetsIt)
+{
+    Chord source = chordOf({ 1, 3, 5 });
+    EXPECT_EQ(source.voicing(), Voicing::ROOT);
+    source.voicing(Voicing::DROP2);
+    EXPECT_EQ(source.voicing(), Voicing::DROP2);
+
+    Chord copied(source);
+    Chord assigned;
+    assigned = source;
+    Chord target = chordOf({ 2 });
+    target.copy(source);
+    for (const Chord* chord : { &copied, &assigned, &target })
+        EXPECT_EQ(chord->voicing(), Voicing::DROP2);
+
+    source.clear();
+    EXPECT_EQ(source.voicing(), Voicing::ROOT);
+    EXPECT_EQ(copied.voicing(), Voicing::DROP2);
+}
+
+TEST(ChordTest, rootCompareAndLabelIgnoreTheVoicing)
+{
+    const Chord plain = chordOf({ 1, 3, 5 }, 4, "I");
+    for (Voicing v : { Voicing::INV1, Voicing::INV2, Voicing::OPEN }) {
+        Chord voiced = plain;
+        voiced.voicing(v);
+        EXPECT_EQ(voiced.root(), plain.root());
+        EXPECT_EQ(voiced.compare(plain), plain.compare(plain));
+        EXPECT_EQ(voiced.label(), "I");
+        EXPECT_EQ(voiced.scaleValues(), plain.scaleValues());
+        EXPECT_EQ(voiced.octave(), plain.octave());
+    }
+}
+
 TEST(ChordDeathTest, contractsNameTheirCondition)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
