@@ -55,17 +55,28 @@ struct Output {
 };
 
 // The first of the engine's listeners: when a cycle reaches the input, every place where the
-// hit could wait on what the GUI handed over (the pad table, the commands) is behind it.
+// hit could wait on what the GUI handed over (the pad table, the commands) is behind it. Armed
+// only for the runs that report the wait, so that the others time the hit path alone.
 class Arrival : public MidiEngineListener {
 public:
-    void handleMidiMessage(MidiEvent&) override { at.store(nanos(Clock::now())); }
+    void handleMidiMessage(MidiEvent&) override
+    {
+        if (armed.load(std::memory_order_relaxed))
+            at.store(nanos(Clock::now()));
+    }
+    std::atomic<bool> armed { false };
     std::atomic<long> at { 0 };
 };
 
-// The last of the engine's listeners: the hit has been played when it is reached.
+// The last of the engine's listeners: the hit has been played when it is reached (run 5 only).
 class Handled : public MidiEngineListener {
 public:
-    void handleMidiMessage(MidiEvent&) override { count.fetch_add(1); }
+    void handleMidiMessage(MidiEvent&) override
+    {
+        if (armed.load(std::memory_order_relaxed))
+            count.fetch_add(1);
+    }
+    std::atomic<bool> armed { false };
     std::atomic<long> count { 0 };
 };
 
@@ -190,6 +201,7 @@ public:
         samples.reserve(hits);
         std::vector<unsigned char> hit { 0x90, 36, 100 };
         std::vector<unsigned char> release { 0x80, 36, 64 };
+        _arrival.armed = waits != nullptr;
         for (int i = 0; i < hits && Clock::now() < deadline; ++i) {
             const unsigned char note = static_cast<unsigned char>(36 + i % pads);
             hit[1] = release[1] = note;
@@ -333,6 +345,7 @@ public:
     // Run 5 needs the engine's own MIDI thread instead of the hitting thread.
     bool startMidiThread()
     {
+        _handled.armed = true;
         _seen = _handled.count.load();
         _engine.externalThread(false);
         return _engine.startInputThread();

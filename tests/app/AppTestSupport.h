@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -93,27 +94,42 @@ inline QString xdotool(const QStringList& args)
 }
 
 // The environment the program under test runs in: the test's own, with settings and what it
-// learns in fresh folders of each run's own (kept until the test process ends), so that no run
+// learns under home (config/ and data/).
+inline QProcessEnvironment programEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    return env;
+}
+
+// The same in a fresh home of each run's own (kept until the test process ends), so that no run
 // restores another's pad set.
 inline QProcessEnvironment programEnvironment()
 {
     static std::vector<std::unique_ptr<QTemporaryDir>> homes;
     homes.push_back(std::make_unique<QTemporaryDir>());
-    const QTemporaryDir& home = *homes.back();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    return env;
+    return programEnvironment(homes.back()->path());
 }
 
 // Starts the program as built, in the repository root, its errors on the test's.
-inline bool startProgram(QProcess& program)
+inline bool startProgram(QProcess& program, const QStringList& args = {},
+    const QProcessEnvironment& env = programEnvironment())
 {
-    program.setProcessEnvironment(programEnvironment());
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), {});
+    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), args);
     return program.waitForStarted(5000);
+}
+
+// Sends a key event to a widget, as the window's own handlers get it.
+inline void sendKey(QWidget& target, bool press, int key,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
+{
+    QKeyEvent event(
+        press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(&target, &event);
 }
 
 // The program's main window, once it is the only window of its process shown; empty when the

@@ -30,8 +30,7 @@ protected:
 
     void key(bool press, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, k, modifiers, QString());
-        QCoreApplication::sendEvent(&window, &event);
+        apptest::sendKey(window, press, k, modifiers);
     }
     // Pads 0-3: I, IV, V and VI. Holding I suggests the other three in the tonal table.
     void fill()

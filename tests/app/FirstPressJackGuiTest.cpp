@@ -27,14 +27,7 @@ public:
         JackMidiSource& controller)
         : _synth(synth)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        _program.setProcessEnvironment(env);
-        _program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
-        _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), args);
-        if (!_program.waitForStarted(5000))
+        if (!apptest::startProgram(_program, args, apptest::programEnvironment(home.path())))
             return;
         const QString pid = QString::number(_program.processId());
         // Up once the splash has gone and the main window shows.

@@ -26,13 +26,6 @@ namespace {
 
 using Bytes = JackMidiFixture::Bytes;
 
-void sendKey(Window& window, bool press, int key, bool autoRepeat = false)
-{
-    QKeyEvent event(
-        press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
-    QCoreApplication::sendEvent(&window, &event);
-}
-
 // A synthesiser's notes after what it heard, all notes off and all sound off included.
 int sounding(const std::vector<JackMidiSink::Message>& heard)
 {
@@ -86,13 +79,13 @@ TEST(PanicOnJack, StopsOurNotesAndThoseAnotherSenderHolds)
         SCOPED_TRACE(way);
         jack.synth().clear();
         other.send({ 0x95, 70, 80 });
-        sendKey(window, true, Qt::Key_C);
+        apptest::sendKey(window, true, Qt::Key_C);
         ASSERT_TRUE(jack.synth().waitForCount(4));
         EXPECT_EQ(sounding(jack.synth().messages()), 4);
         testing::internal::CaptureStdout();
         if (std::string(way) == "Pause") {
-            sendKey(window, true, Qt::Key_Pause);
-            sendKey(window, true, Qt::Key_Pause, true);
+            apptest::sendKey(window, true, Qt::Key_Pause);
+            apptest::sendKey(window, true, Qt::Key_Pause, Qt::NoModifier, true);
         } else {
             window.panicAction()->trigger();
         }
@@ -101,7 +94,7 @@ TEST(PanicOnJack, StopsOurNotesAndThoseAnotherSenderHolds)
         // auto-repeated Pause does nothing.
         ASSERT_TRUE(jack.synth().waitForCount(4 + 3 + 48));
         EXPECT_EQ(sounding(jack.synth().messages()), 0);
-        sendKey(window, false, Qt::Key_C);
+        apptest::sendKey(window, false, Qt::Key_C);
         // Up to a marker after the release: what came before, and nothing more.
         EXPECT_EQ(jack.exchange({}).size(), 4u + 3 + 48) << "the forgotten pad's release sent";
     }

@@ -42,17 +42,22 @@ int stillSounding(const std::vector<JackMidiSink::Message>& messages, int& ons)
     return sounding;
 }
 
-// The program with settings and history of its own, empty pads.
-bool startQuiet(QProcess& program, const QTemporaryDir& home)
+// The program with empty pads, up to its window and ports; then the selector's chord onto pad 0,
+// and pad 0 held from the keyboard until the caller lets it go. The window, or empty.
+QString startHoldingPadZero(QProcess& program, JackMidiSource& controller, JackMidiSink& synth)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QStringLiteral(PALLOMEX_ROOT));
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex"), { "--empty" });
-    return program.waitForStarted(5000);
+    if (!apptest::startProgram(program, { "--empty" }))
+        return QString();
+    const QString window = apptest::mainWindow(program);
+    if (window.isEmpty()
+        || !apptest::waitUntil(
+            [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000)
+        || !synth.warmUp(controller))
+        return QString();
+    apptest::xdotool({ "windowfocus", "--sync", window });
+    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
+    apptest::xdotool({ "keydown", "c" });
+    return synth.waitForCount(3) ? window : QString();
 }
 
 class QuitSignal : public testing::TestWithParam<int> { };
@@ -65,25 +70,12 @@ TEST_P(QuitSignal, EndsTheProgramWithEveryNoteOffAndExitCodeZero)
     PALLOMEX_REQUIRE_TOOLS("xdotool");
     if (JackTestServer::alsaSequencerPresent())
         GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     JackMidiSource controller("MPD Pads");
     JackMidiSink synth("FLUID Synth");
     QProcess program;
-    ASSERT_TRUE(startQuiet(program, home));
-    const QString window = apptest::mainWindow(program);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardOutput().toStdString();
-    ASSERT_TRUE(apptest::waitUntil(
-        [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
-    ASSERT_TRUE(synth.warmUp(controller));
-
-    // The selector's chord onto pad 0, then pad 0 held from the keyboard.
-    apptest::xdotool({ "windowfocus", "--sync", window });
-    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
-    apptest::xdotool({ "keydown", "c" });
-    const bool sounded = synth.waitForCount(3);
+    ASSERT_FALSE(startHoldingPadZero(program, controller, synth).isEmpty())
+        << "pad 0 did not sound; " << program.readAllStandardOutput().toStdString();
     int ons = 0;
-    EXPECT_TRUE(sounded) << "pad 0 did not sound";
 
     ::kill(static_cast<pid_t>(program.processId()), GetParam());
     const bool ended = program.waitForFinished(15000);
@@ -107,10 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGTERM, SIGINT, S
 
 TEST(QuitSignalAtStart, EndsTheStartUpWithExitCodeZero)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     QProcess program;
-    ASSERT_TRUE(startQuiet(program, home));
+    ASSERT_TRUE(apptest::startProgram(program, { "--empty" }));
     QElapsedTimer clock;
     clock.start();
     // Within the second stage of nine, half a second each.
@@ -165,21 +155,11 @@ TEST(QuitWithTheDisplay, TheNotesGoOffWhenTheXConnectionBreaks)
         }
     } restore { ownDisplay, xvfb };
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     JackMidiSource controller("MPD Pads");
     JackMidiSink synth("FLUID Synth");
     QProcess program;
-    ASSERT_TRUE(startQuiet(program, home));
-    const QString window = apptest::mainWindow(program);
-    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardOutput().toStdString();
-    ASSERT_TRUE(apptest::waitUntil(
-        [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
-    ASSERT_TRUE(synth.warmUp(controller));
-    apptest::xdotool({ "windowfocus", "--sync", window });
-    apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
-    apptest::xdotool({ "keydown", "c" });
-    ASSERT_TRUE(synth.waitForCount(3)) << "pad 0 did not sound";
+    ASSERT_FALSE(startHoldingPadZero(program, controller, synth).isEmpty())
+        << "pad 0 did not sound; " << program.readAllStandardOutput().toStdString();
 
     xvfb.kill();
     xvfb.waitForFinished(3000);
