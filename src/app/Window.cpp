@@ -160,8 +160,16 @@ void Window::tellProblem(const QString& title, const QString& text)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     _problemBoxes.push_back(box);
-    connect(box, &QObject::destroyed, this, [this, box] { _problemBoxes.removeAll(box); });
     box->show();
+}
+
+QList<QMessageBox*> Window::problemBoxes() const
+{
+    QList<QMessageBox*> open;
+    for (const QPointer<QMessageBox>& box : _problemBoxes)
+        if (box)
+            open.push_back(box);
+    return open;
 }
 
 void Window::showEvent(QShowEvent* event)

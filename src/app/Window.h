@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -62,7 +63,7 @@ public:
     // has its own line): at once when the window is up, else as soon as it shows. Boxes shown so
     // far and still open, for tests.
     void tellProblem(const QString& title, const QString& text);
-    const QList<QMessageBox*>& problemBoxes() const { return _problemBoxes; }
+    QList<QMessageBox*> problemBoxes() const;
 
     // Keyboard pads enter the remapper like controller pads, at velocity 100.
     void pressPad(unsigned int pad);
@@ -154,7 +155,8 @@ private:
     MidiPortMenu* _midiMenu;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
-    QList<QMessageBox*> _problemBoxes;
+    // Closed boxes delete themselves and drop out.
+    QList<QPointer<QMessageBox>> _problemBoxes;
     // Pads pressed from the keyboard and not yet released, and the physical key (scan code, 0
     // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
