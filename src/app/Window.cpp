@@ -64,8 +64,13 @@ Window::Window()
     createMenus();
 }
 
-// The scene view member goes first and leaves its parent, then the base deletes the timer and menu.
-Window::~Window() = default;
+// The scene view member goes first and leaves its parent, then the base deletes the timer and menu,
+// and the problem boxes still open: by then their list is gone, so they no longer tell it.
+Window::~Window()
+{
+    for (QMessageBox* box : std::as_const(_problemBoxes))
+        box->disconnect(this);
+}
 
 void Window::createMenus()
 {
