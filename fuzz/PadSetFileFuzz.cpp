@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const long long highest
         = 12LL * PadSetFile::MAX_VALUE + 12 + 11 + 12LL * ((PadSetFile::MAX_VALUE - 1) / 7) + 11;
-    check(highest < INT_MAX / 2, "the value bound lets notes come near INT_MAX");
+    // A voicing moves a note up past at most every other note of its chord (up to 1000), an
+    // octave each; a single note inverted three times, three octaves.
+    const long long voiced = highest + 12LL * 1000;
+    check(voiced < INT_MAX / 2, "the value bound lets notes come near INT_MAX");
     KeyState* keyState = KeyState::INSTANCE();
     keyState->key(11);
     for (ScaleModeName mode : { MAJOR, MINOR, MINOR_H, LYDIAN }) {
@@ -80,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(pad.outputNotes().size() == pad.chord().scaleValues().size(),
                 "a degree without its note");
             for (int note : pad.outputNotes())
-                check(note >= 0 && note <= highest, "a note outside the arithmetic's range");
+                check(note >= 0 && note <= voiced, "a note outside the arithmetic's range");
         }
     }
     keyState->key(0);
@@ -97,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const PadData& b = again.padData(i);
         check(a.inputNote() == b.inputNote() && a.chord().octave() == b.chord().octave()
                 && a.chord().label() == b.chord().label()
-                && a.chord().scaleValues() == b.chord().scaleValues(),
+                && a.chord().scaleValues() == b.chord().scaleValues()
+                && a.chord().voicing() == b.chord().voicing(),
             "a pad differs after a round trip");
     }
     return 0;

@@ -4,10 +4,11 @@
 // Runs 1 to 4: the hitting thread is the MIDI thread (as JACK's cycle is): each hit is one cycle,
 // which first takes what the GUI handed over (a pad table, commands) and then plays the hit. A GUI
 // thread beside it drains the pad events to the grid, the suggestor and the box plot and draws
-// frames' worth of looks, as the program's does; run 3 adds chord, key, statistics and selector
-// changes every 2 ms, run 4 the largest pad set loaded again and again without a pause, with busy
-// threads keeping every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's
-// input thread, queueing each message and waking the program's own MIDI thread.
+// frames' worth of looks, as the program's does (run 2v: with voice leading on, each seventh voiced
+// close to the one before); run 3 adds chord, key, statistics and selector changes every 2 ms,
+// run 4 the largest pad set loaded again and again without a pause, with busy threads keeping
+// every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's input thread,
+// queueing each message and waking the program's own MIDI thread.
 //
 //   build/bench/pallomex_latency [hits]
 #include "AllocationCount.h"
@@ -329,6 +330,8 @@ public:
     }
 
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
+    // Taken by the next hit's cycle. While no GUI thread of the bench's runs.
+    void voiceLeading(bool on) { _remapper.voiceLeading(on); }
 
     // What a frame does with the display state: the pad events drained, the pad lights and the
     // box plot's look taken, one column's item looks read.
@@ -511,8 +514,8 @@ int main(int argc, char** argv)
 
     bench.floor(hits / 10);
     std::vector<long> floorSamples = bench.floor(hits);
-    std::vector<long> alone, listened, contended;
-    long aloneAllocations = 0, listenedAllocations = 0;
+    std::vector<long> alone, listened, led, contended;
+    long aloneAllocations = 0, listenedAllocations = 0, ledAllocations = 0;
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
         bench.padHits(hits / 10);
@@ -529,6 +532,15 @@ int main(int argc, char** argv)
         listened = bench.padHits(hits);
         listenedAllocations = allocation::count.exchange(0);
     }
+    bench.voiceLeading(true);
+    {
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        bench.padHits(hits / 10);
+        allocation::count = 0;
+        led = bench.padHits(hits);
+        ledAllocations = allocation::count.exchange(0);
+    }
+    bench.voiceLeading(false);
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.guiLoop(stop); });
         contended = bench.padHits(hits);
@@ -547,7 +559,7 @@ int main(int argc, char** argv)
     }
 
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
-                  c = figures(contended), i = figures(loaded), w = figures(worst),
+                  v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),
                   iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
@@ -555,6 +567,7 @@ int main(int argc, char** argv)
     row("floor: four notes sent bare", f);
     row("1 remapper alone", a);
     row("2 with the grid, statistics, plot, suggestor", l);
+    row("2v as 2, voice leading on", v);
     row("3 as 2, GUI thread working (every 2 ms)", c);
     row("4 idle: as 2, largest pad set, pads 0-3 hit", i);
     row("4 as idle 4, GUI at its worst, cores busy", w);
@@ -572,6 +585,8 @@ int main(int argc, char** argv)
                 "(target 0)\n",
         static_cast<double>(aloneAllocations) / hits,
         static_cast<double>(listenedAllocations) / hits);
+    std::printf("allocations in the callback, hit and release, run 2v: %.2f a hit (target 0)\n",
+        static_cast<double>(ledAllocations) / hits);
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
     const double ratio2 = static_cast<double>(l.p50) / static_cast<double>(a.p50);

@@ -182,6 +182,7 @@ int Startup::run()
     // opened or saved last, else with --starter the starter set that ships with the program. One
     // that does not load says so once the window is up, and the pads stay empty.
     window.settings(&_settings);
+    window.restoreVoiceLeading();
     QString padSet = _line.padSet();
     if (padSet.isEmpty() && !_line.empty()) {
         padSet = _settings.lastPadSet();

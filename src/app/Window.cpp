@@ -46,6 +46,7 @@ Window::Window()
     , _saveAction(nullptr)
     , _quitAction(nullptr)
     , _panicAction(nullptr)
+    , _voiceLeadingAction(nullptr)
     , _midiMenu(nullptr)
     , _padScanCodes {}
 {
@@ -98,6 +99,12 @@ void Window::createMenus()
     _panicAction->setStatusTip(tr("Turn off every note, also those others hold"));
     connect(_panicAction, &QAction::triggered, this, &Window::panic);
     _midiMenu->addWindowAction(_panicAction);
+    // Checked while on; L is its key in keyPressEvent (auto-repeat ignored).
+    _voiceLeadingAction = new QAction(tr("Voice leading"), this);
+    _voiceLeadingAction->setCheckable(true);
+    _voiceLeadingAction->setStatusTip(tr("Voice each chord close to the chord before"));
+    connect(_voiceLeadingAction, &QAction::triggered, this, [this](bool on) { voiceLeading(on); });
+    _midiMenu->addWindowAction(_voiceLeadingAction);
     menuBar()->installEventFilter(this);
 }
 
@@ -123,6 +130,8 @@ void Window::padController(PadController* controller)
     for (int pad = 0; controller && pad < 16; ++pad)
         controller->padControllerObject().pad(pad).setKey(
             QKeySequence(keyOfPad(pad)).toString().toStdString());
+    if (controller && _voiceLeading)
+        controller->remapper().voiceLeading(true);
     delete _padEvents;
     _padEvents = nullptr;
     if (!controller || controller->remapper().eventFd() < 0)
@@ -159,6 +168,7 @@ void Window::tellProblem(const QString& title, const QString& text)
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    _problemBoxes.removeIf([](const QPointer<QMessageBox>& closed) { return closed.isNull(); });
     _problemBoxes.push_back(box);
     box->show();
 }
@@ -292,6 +302,10 @@ void Window::keyPressEvent(QKeyEvent* event)
             if (!event->isAutoRepeat())
                 panic();
             break;
+        case Qt::Key_L:
+            if (!event->isAutoRepeat())
+                voiceLeading(!_voiceLeading);
+            break;
         default:
             selectorKeyPress(event, control);
             break;
@@ -399,6 +413,29 @@ void Window::panic()
     std::cout << "All notes off" << std::endl;
 }
 
+void Window::voiceLeading(bool on)
+{
+    applyVoiceLeading(on);
+    if (_settings)
+        _settings->voiceLeading(on);
+    std::cout << (on ? "Voice leading: on" : "Voice leading: off") << std::endl;
+}
+
+void Window::restoreVoiceLeading()
+{
+    if (_settings)
+        applyVoiceLeading(_settings->voiceLeading());
+}
+
+void Window::applyVoiceLeading(bool on)
+{
+    _voiceLeading = on;
+    _voiceLeadingAction->setChecked(on);
+    if (_padController)
+        _padController->remapper().voiceLeading(on);
+    updateStatus();
+}
+
 void Window::resetStatistics()
 {
     // Where the MIDI side counts, the MIDI side forgets.
@@ -461,6 +498,13 @@ void Window::selectorKeyPress(QKeyEvent* event, bool control)
         break;
     case Qt::Key_Period:
         _chordSelector->incOctave();
+        break;
+    // Acts on auto-repeat, as the arrows do.
+    case Qt::Key_U:
+        if (event->modifiers() & Qt::ShiftModifier)
+            _chordSelector->prevVoicing();
+        else
+            _chordSelector->nextVoicing();
         break;
     default:
         break;

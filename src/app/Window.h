@@ -78,6 +78,15 @@ public:
     // pads are forgotten, and the synthesiser is told to stop every note on every channel.
     void panic();
     QAction* panicAction() const { return _panicAction; }
+    // L, or "Voice leading" in the MIDI menu: every pad's chords voiced close to the chord before,
+    // or each in its own voicing. Said on the console ("Voice leading: on" or "... off"), shown on
+    // the status line and kept in the settings.
+    void voiceLeading(bool on);
+    bool voiceLeading() const { return _voiceLeading; }
+    QAction* voiceLeadingAction() const { return _voiceLeadingAction; }
+    // At start-up, once the pad controller and the settings are set: the switch as the settings
+    // keep it, without a console line.
+    void restoreVoiceLeading();
     // M: tonal or statistical suggestions, named by the suggestion-mode label.
     void toggleSuggestMode();
     // The selector's chord, or its whole column, onto the first empty pads; only while the
@@ -131,6 +140,8 @@ private:
     void selectorKeyPress(QKeyEvent* event, bool control);
     // Ends a sounding audition, shown or not.
     void stopAudition();
+    // The switch to the remapper, the menu item and the status line.
+    void applyVoiceLeading(bool on);
     int padOfRelease(const QKeyEvent* event) const;
     void releaseKeyboardPads();
     // The pad set opened or saved, as the one to open next time.
@@ -143,7 +154,7 @@ private:
     ChordSuggestor* _suggestor;
     GfxFtStringObject* _suggestLabel;
     GfxFtStringObject* _statusLabel;
-    // Voice leading is on: the status line says so.
+    // Voice leading is on: the remapper leads, the status line and the menu item say so.
     bool _voiceLeading;
     QTimer* _timer;
     QSocketNotifier* _padEvents;
@@ -152,6 +163,7 @@ private:
     QAction* _saveAction;
     QAction* _quitAction;
     QAction* _panicAction;
+    QAction* _voiceLeadingAction;
     MidiPortMenu* _midiMenu;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;

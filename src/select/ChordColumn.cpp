@@ -1,6 +1,7 @@
 #include "select/ChordColumn.h"
 
 #include "midi/MidiEngine.h"
+#include "music/Voicings.h"
 #include "pad/midi/PadData.h"
 
 #include <cassert>
@@ -86,8 +87,17 @@ void ChordColumn::setOctave(unsigned int octave)
 void ChordColumn::setChordLabel(unsigned int i, std::string& label)
 {
     assert(i < 8);
-    _items[i].setText(label);
     _chords[i].label() = label;
+    showItem(i);
+}
+
+void ChordColumn::showItem(unsigned int i)
+{
+    const Chord& chord = _chords[i];
+    std::string text = chord.label();
+    if (chord.voicing() != Voicing::ROOT)
+        text += " " + std::string(Voicings::name(chord.voicing()));
+    _items[i].setText(text);
 }
 
 void ChordColumn::selectChord(unsigned int i)
@@ -110,9 +120,31 @@ void ChordColumn::next()
     selectChord(_selectedIndex == ROWS - 1 ? 0 : _selectedIndex + 1);
 }
 
+void ChordColumn::nextVoicing()
+{
+    stepVoicing(true);
+}
+
+void ChordColumn::prevVoicing()
+{
+    stepVoicing(false);
+}
+
+void ChordColumn::stepVoicing(bool forward)
+{
+    Chord& chord = _chords[_selectedIndex];
+    const std::vector<int> notes = PadData::notesOf(chord);
+    chord.voicing(
+        forward ? Voicings::next(chord.voicing(), notes) : Voicings::prev(chord.voicing(), notes));
+    showItem(_selectedIndex);
+    // The audition's source sounds the new notes in place of the old, which go off first.
+    if (_audition.sounding())
+        play();
+}
+
 void ChordColumn::play()
 {
-    _audition.play(PadData::notesOf(_chords[_selectedIndex]), AUDITION_VELOCITY);
+    _audition.play(PadData::voicedNotesOf(_chords[_selectedIndex]), AUDITION_VELOCITY);
     cursorColor(PLAY_COLOR);
 }
 

@@ -16,8 +16,9 @@ class MidiEngine;
 class NoteSources;
 
 // One column of the chord selector: a title, eight chords built from one shape moved up the
-// scale (the last row repeats the first an octave up), a box per chord and a cursor beside the
-// selected one, blue at rest and red while the selected chord is auditioned.
+// scale (the last row repeats the first an octave up), each with a voicing of its own, a box per
+// chord showing its label and voicing, and a cursor beside the selected one, blue at rest and red
+// while the selected chord is auditioned.
 // [GUI] only; auditions reach the MIDI side through the note sources (the remapper's ring).
 class ChordColumn : public GfxObject {
 public:
@@ -39,14 +40,21 @@ public:
 
     void setChords(Chord& base);
     void setOctave(unsigned int octave);
+    // The item shows the label, then the voicing's short name.
     void setChordLabel(unsigned int i, std::string& label);
 
     // Ends a sounding audition first.
     void selectChord(unsigned int i);
     void prev();
     void next();
+    // The selected chord's next or previous voicing, wrapping through root position and skipping
+    // those that change nothing for its notes in the key and mode of the moment. A sounding
+    // audition sounds the new voicing instead.
+    void nextVoicing();
+    void prevVoicing();
 
-    // The selected chord, in the key and mode of the moment; a sounding audition ends first.
+    // The selected chord in its voicing, in the key and mode of the moment; a sounding audition
+    // ends first.
     void play();
     // Turns off exactly what play() sent.
     void stop();
@@ -65,6 +73,9 @@ protected:
 
 private:
     void cursorColor(QColor color);
+    void stepVoicing(bool forward);
+    // Item i's text from chord i.
+    void showItem(unsigned int i);
 
     MidiEngine& _midiEngine;
     GfxFtStringObject _title;

@@ -19,7 +19,7 @@ ChordItem::~ChordItem() = default;
 
 void ChordItem::initialize()
 {
-    _text.setFontSize(5);
+    _text.setFontSize(FONT_SIZE);
     _text.setText("text");
     _text.translate(1, 1, 3);
     _text.emission(1.0f);
@@ -33,6 +33,11 @@ void ChordItem::initialize()
 void ChordItem::setText(std::string& text)
 {
     _text.setText(text);
+    // From 1 to 19 at most: within the box, clear of the cursor.
+    unsigned int size = FONT_SIZE;
+    _text.setFontSize(size);
+    while (size > SMALLEST_FONT_SIZE && _text.width() > static_cast<float>(ITEM_WIDTH - 2))
+        _text.setFontSize(--size);
 }
 
 void ChordItem::select()

@@ -18,6 +18,9 @@ public:
     static const QColor IDLE_COLOR;
     static const QColor SELECT_COLOR;
     static const QColor SUGGEST_COLOR;
+    // The text's type: this size, down to the smallest where it does not fit.
+    static constexpr unsigned int FONT_SIZE = 5;
+    static constexpr unsigned int SMALLEST_FONT_SIZE = 3;
 
     // What the box shows and why.
     struct Look {
@@ -31,8 +34,10 @@ public:
     ~ChordItem() override;
 
     void initialize();
+    // In smaller type while the text is wider than the box (a label with its voicing's name).
     void setText(std::string& text);
     const std::string& text() const { return _text.text(); }
+    unsigned int fontSize() const { return _text.fontSize(); }
 
     void select();
     void idle();

@@ -176,6 +176,18 @@ void ChordSelector::next()
         column->next();
 }
 
+void ChordSelector::nextVoicing()
+{
+    if (ChordColumn* column = currentColumn())
+        column->nextVoicing();
+}
+
+void ChordSelector::prevVoicing()
+{
+    if (ChordColumn* column = currentColumn())
+        column->prevVoicing();
+}
+
 void ChordSelector::drawComponent()
 {
     _octaveText.drawObject();

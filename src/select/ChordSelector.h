@@ -50,6 +50,9 @@ public:
     void stop();
     void prev();
     void next();
+    // The current item's voicing, the current column's own (each item keeps its own).
+    void nextVoicing();
+    void prevVoicing();
 
     const GfxFtStringObject& octaveText() const { return _octaveText; }
     const GfxBoxObject& marker(unsigned int i) const { return *_columnMarkers.at(i); }

@@ -4,6 +4,7 @@
 #include "TestChords.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
+#include "music/Voicings.h"
 
 #include <gtest/gtest.h>
 
@@ -270,5 +271,122 @@ TEST_F(ChordColumnTest, auditionAndAHeldPadNeverCutEachOther)
             recorder.tracker().release(pad);
         EXPECT_EQ(recorder.take(), noteOffs(c.lastOffs)) << "row " << c.row;
         EXPECT_TRUE(recorder.sounding().empty());
+    }
+}
+
+// Each row steps through the voicings its notes offer, both ways and wrapping, and its item shows
+// the label with the voicing's short name while the chord's label stays the label.
+TEST_F(ChordColumnTest, eachRowStepsThroughItsOwnVoicingsAndShowsThem)
+{
+    using enum Voicing;
+    struct Case {
+        std::initializer_list<unsigned int> shape;
+        std::vector<Voicing> cycle;
+    };
+    const Case cases[] = {
+        { { 1, 3, 5 }, { INV1, INV2, DROP2, OPEN, ROOT } },
+        { { 1, 3, 5, 7 }, { INV1, INV2, INV3, DROP2, OPEN, ROOT } },
+        { { 1, 8 }, { DROP2, OPEN, ROOT } },
+        { { 1 }, { ROOT } },
+    };
+    for (const Case& c : cases) {
+        ChordColumn fresh(recorder.engine(), recorder.tracker());
+        Chord shape = chordOf(c.shape);
+        fresh.setChords(shape);
+        fresh.setOctave(4);
+        for (unsigned int r = 0; r < 8; ++r) {
+            std::string label = "r" + std::to_string(r);
+            fresh.setChordLabel(r, label);
+        }
+        fresh.selectChord(2);
+        SCOPED_TRACE(std::to_string(c.shape.size()) + " notes");
+        for (Voicing v : c.cycle) {
+            fresh.nextVoicing();
+            EXPECT_EQ(fresh.chord(2).voicing(), v);
+            const std::string name(Voicings::name(v));
+            EXPECT_EQ(fresh.item(2).text(), name.empty() ? "r2" : "r2 " + name);
+            EXPECT_EQ(fresh.chord(2).label(), "r2");
+        }
+        for (auto v = c.cycle.rbegin() + 1; v != c.cycle.rend(); ++v) {
+            fresh.prevVoicing();
+            EXPECT_EQ(fresh.chord(2).voicing(), *v);
+        }
+        fresh.prevVoicing();
+        EXPECT_EQ(fresh.chord(2).voicing(), ROOT);
+        fresh.prevVoicing();
+        EXPECT_EQ(fresh.chord(2).voicing(), c.cycle.size() > 1 ? OPEN : ROOT);
+
+        // Another row has its own; octave and label changes keep both.
+        fresh.selectChord(5);
+        fresh.nextVoicing();
+        fresh.setOctave(3);
+        std::string label = "five";
+        fresh.setChordLabel(5, label);
+        EXPECT_EQ(fresh.chord(2).voicing(), c.cycle.size() > 1 ? OPEN : ROOT);
+        EXPECT_EQ(fresh.chord(5).voicing(), c.cycle.front());
+        const std::string name(Voicings::name(c.cycle.front()));
+        EXPECT_EQ(fresh.item(5).text(), name.empty() ? "five" : "five " + name);
+        for (unsigned int r : { 0u, 1u, 3u, 4u, 6u, 7u })
+            EXPECT_EQ(fresh.chord(r).voicing(), ROOT) << r;
+        EXPECT_TRUE(recorder.take().empty()) << "stepping without an audition sounds nothing";
+    }
+}
+
+// U during an audition: the new voicing sounds in place of the old, and the stop turns off
+// exactly what sounds last; the played notes are the voicing's.
+TEST_F(ChordColumnTest, aSoundingAuditionSoundsTheNewVoicing)
+{
+    fill({ 1, 3, 5 });
+    column.selectChord(0);
+    column.play();
+    EXPECT_EQ(recorder.take(), noteOns({ 60, 64, 67 }));
+    struct Step {
+        bool forward;
+        std::vector<int> before, after;
+    };
+    const Step steps[] = {
+        { true, { 60, 64, 67 }, { 64, 67, 72 } },
+        { true, { 64, 67, 72 }, { 67, 72, 76 } },
+        { false, { 67, 72, 76 }, { 64, 67, 72 } },
+    };
+    for (const Step& s : steps) {
+        s.forward ? column.nextVoicing() : column.prevVoicing();
+        std::vector<Bytes> expected = noteOffs(s.before);
+        for (const Bytes& on : noteOns(s.after))
+            expected.push_back(on);
+        EXPECT_EQ(recorder.take(), expected);
+        EXPECT_EQ(recorder.sounding(), s.after);
+        EXPECT_TRUE(column.playing());
+        EXPECT_EQ(column.cursor().color(), ChordColumn::PLAY_COLOR);
+    }
+    column.stop();
+    EXPECT_EQ(recorder.take(), noteOffs({ 64, 67, 72 }));
+    EXPECT_TRUE(recorder.sounding().empty());
+    column.play();
+    EXPECT_EQ(recorder.take(), noteOns({ 64, 67, 72 })) << "a new audition sounds the voicing";
+    column.stop();
+    EXPECT_TRUE(recorder.sounding().empty());
+}
+
+// The longest label of the library with the longest names still fits its box, in smaller type;
+// a label alone keeps the usual size.
+TEST_F(ChordColumnTest, anItemsTextFitsItsBox)
+{
+    fill({ 1, 3, 5, 7 });
+    for (const char* label : { "VII 7", "vii8", "III 4", "I" }) {
+        column.selectChord(6);
+        std::string text = label;
+        column.setChordLabel(6, text);
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(column.item(6).text());
+            GfxFtStringObject measured("fonts/FreeSans.ttf");
+            measured.setFontSize(column.item(6).fontSize());
+            measured.setText(column.item(6).text().c_str());
+            EXPECT_LE(measured.width(), ChordItem::ITEM_WIDTH - 2.0f);
+            if (column.chord(6).voicing() == Voicing::ROOT) {
+                EXPECT_EQ(column.item(6).fontSize(), ChordItem::FONT_SIZE);
+            }
+            column.nextVoicing();
+        }
     }
 }

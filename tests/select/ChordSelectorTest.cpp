@@ -176,3 +176,30 @@ TEST_F(ChordSelectorTest, hidingLeavesAnAuditionToItsStop)
     selector.stop();
     EXPECT_EQ(recorder.take(), noteOffs({ 60, 64, 67 }));
 }
+
+// The voicing keys act on the current item of the current column; every item keeps its own
+// across row and column switches, and the chord copied to a pad carries it.
+TEST_F(ChordSelectorTest, voicingsBelongToEachItemAndTravelWithTheChord)
+{
+    selector.nextVoicing();
+    selector.nextVoicing();
+    selector.next();
+    selector.prevVoicing();
+    selector.nextColumn();
+    selector.nextVoicing();
+    EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV1);
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II 7 1st inv");
+    selector.prevColumn();
+    EXPECT_EQ(selector.currentChord()->voicing(), Voicing::OPEN);
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II open");
+    selector.prev();
+    EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV2);
+    EXPECT_EQ(selector.currentColumn()->item(0).text(), "I 2nd inv");
+    Chord copy(*selector.currentChord());
+    EXPECT_EQ(copy.voicing(), Voicing::INV2);
+    EXPECT_EQ(copy.label(), "I");
+    selector.play();
+    EXPECT_EQ(recorder.take(), noteOns({ 67, 72, 76 }));
+    selector.stop();
+    EXPECT_TRUE(recorder.sounding().empty());
+}

@@ -1,5 +1,6 @@
 #include "app/file/PadSetFile.h"
 
+#include "music/Voicings.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <pugixml.hpp>
 
 #include <climits>
+#include <cstring>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -115,6 +118,17 @@ public:
         record.label = label.value();
         if (!isUtf8(record.label))
             return fail("label is not valid UTF-8");
+        // By name from the third attribute on, where files of other programs keep their own.
+        for (pugi::xml_attribute extra = label.next_attribute(); extra;
+             extra = extra.next_attribute()) {
+            if (std::strcmp(extra.name(), "voicing") != 0)
+                continue;
+            const std::optional<Voicing> voicing = Voicings::parse(extra.value());
+            if (!voicing)
+                return fail("voicing \"" + shortened(extra.value())
+                    + "\" is none of inv1, inv2, inv3, drop2, open");
+            record.voicing = *voicing;
+        }
 
         pugi::xml_node list = chord.first_child();
         if (!element(list, "scale value list"))
@@ -134,6 +148,13 @@ public:
     }
 
 private:
+    // A value quoted in a message, cut short should a file hold a long one.
+    static std::string shortened(const char* value)
+    {
+        const std::string text = value;
+        return text.size() <= 20 ? text : text.substr(0, 20) + "...";
+    }
+
     bool fail(const std::string& what)
     {
         *_error = what;
@@ -248,6 +269,10 @@ std::string PadSetFile::write(MidiRemapper& remapper)
         pugi::xml_node chordNode = padNode.append_child("Chord");
         chordNode.append_attribute("octave") = pad.chord().octave();
         chordNode.append_attribute("label") = pad.chord().label().c_str();
+        // None for root position: files without voicings stay as they were.
+        if (pad.chord().voicing() != Voicing::ROOT)
+            chordNode.append_attribute("voicing")
+                = std::string(Voicings::fileValue(pad.chord().voicing())).c_str();
         pugi::xml_node values = chordNode.append_child("ScaleValues");
         for (int value : pad.chord().scaleValues())
             values.append_child("ScaleValue").append_attribute("note") = value;
@@ -300,6 +325,7 @@ void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& record
         chord.clear();
         chord.octave(record.octave);
         chord.label() = record.label;
+        chord.voicing(record.voicing);
         for (int value : record.scaleValues)
             chord.addScaleValue(static_cast<unsigned int>(value));
         pad.update();

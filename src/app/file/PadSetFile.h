@@ -1,5 +1,7 @@
 #pragma once
 
+#include "music/Voicing.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -18,6 +20,8 @@ public:
         int inputNote = 0;
         int octave = 4;
         std::string label;
+        // From the chord's "voicing" attribute; root position where it has none.
+        Voicing voicing = Voicing::ROOT;
         std::vector<int> scaleValues;
     };
 

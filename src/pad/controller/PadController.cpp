@@ -2,6 +2,7 @@
 
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
+#include "music/Voicings.h"
 
 PadController::PadController(MidiEngine& engine)
     : _padControllerObject()
@@ -44,6 +45,7 @@ void PadController::drainEvents()
 void PadController::clearPad(unsigned int id)
 {
     _padControllerObject.clearPad(id);
+    _padControllerObject.pad(static_cast<int>(id)).setVoicingName("");
     _remapper.clearPad(id);
     putOut(id);
 }
@@ -52,8 +54,10 @@ void PadController::clearAll()
 {
     _remapper.clearAllData();
     _padControllerObject.clearPads();
-    for (unsigned int id = 0; id < _remapper.padCount(); ++id)
+    for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
+        _padControllerObject.pad(static_cast<int>(id)).setVoicingName("");
         putOut(id);
+    }
 }
 
 void PadController::putOut(unsigned int id)
@@ -70,9 +74,12 @@ void PadController::showChord(unsigned int id, const Chord& chord)
     if (chord.empty()) {
         pad.labelText.setText("empty");
         pad.setOctave(0);
+        pad.setVoicingName("");
     } else {
         std::string label = chord.label();
         pad.labelText.setText(label);
         pad.setOctave(static_cast<unsigned int>(chord.octave()));
+        // Drawn beside the label, never written into it.
+        pad.setVoicingName(std::string(Voicings::name(chord.voicing())));
     }
 }

@@ -5,6 +5,11 @@
 namespace {
 
 const char* const FONT_FILE = "fonts/FreeSans.ttf";
+// Where the label starts and how far right any text may reach: 2 units in from the pad's edges.
+const float MARGIN = 2.0f;
+const float RIGHT_EDGE = 18.0f;
+// Widths are whole units, cut down: two more keep a blank of one or two between label and name.
+const float GAP = 2.0f;
 
 void setUpText(GfxFtStringObject& text, unsigned int size, const char* content)
 {
@@ -22,6 +27,7 @@ PadTextObject::PadTextObject(float a, float b, float c)
     , labelText(FONT_FILE)
     , octaveText(FONT_FILE)
     , keyText(FONT_FILE)
+    , voicingText(FONT_FILE)
 {
     setUpText(labelText, 5, "empty");
     labelText.translate(2.0f, 2.0f, 3.0f);
@@ -30,6 +36,18 @@ PadTextObject::PadTextObject(float a, float b, float c)
     // Small and grey: it names the key without competing with the chord's label.
     setUpText(keyText, 3, "");
     keyText.color(96, 96, 96, 255);
+    setUpText(voicingText, 3, "");
+    voicingText.translate(MARGIN, MARGIN, 3.0f);
+}
+
+void PadTextObject::setVoicingName(const std::string& name)
+{
+    voicingText.setText(name.c_str());
+    const float after = MARGIN + labelText.width() + GAP;
+    if (after + voicingText.width() <= RIGHT_EDGE)
+        voicingText.translate(after, MARGIN, 3.0f);
+    else
+        voicingText.translate(MARGIN, MARGIN + labelText.height() + GAP, 3.0f);
 }
 
 void PadTextObject::setKey(const std::string& key)
@@ -58,5 +76,6 @@ void PadTextObject::drawComponent()
     labelText.drawObject();
     octaveText.drawObject();
     keyText.drawObject();
+    voicingText.drawObject();
     padObject.drawObject();
 }

@@ -6,8 +6,9 @@
 
 #include <string>
 
-// One pad of the grid: its box with the chord label at the lower left, the octave at the upper
-// left and, small in the upper right corner, the computer key that plays it. GUI thread only.
+// One pad of the grid: its box with the chord label at the lower left, the chord's voicing small
+// after it, the octave at the upper left and, small in the upper right corner, the computer key
+// that plays it. GUI thread only.
 class PadTextObject : public GfxObject {
 public:
     PadTextObject(float a, float b, float c);
@@ -16,11 +17,15 @@ public:
     void setOctave(unsigned int octave);
     // The computer key that plays the pad, in the upper right corner; empty for none.
     void setKey(const std::string& key);
+    // The voicing's short name, empty for root position; drawn after the label as it is now (set
+    // the label first), or on a line of its own above it where the two do not fit in the pad.
+    void setVoicingName(const std::string& name);
 
     PadObject padObject;
     GfxFtStringObject labelText;
     GfxFtStringObject octaveText;
     GfxFtStringObject keyText;
+    GfxFtStringObject voicingText;
 
 protected:
     void drawComponent() override;

@@ -33,11 +33,13 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
     , _padOfNote {}
     , _guiCounter(nullptr)
+    , _guiLeading(false)
     , _table(nullptr)
     , _counter(nullptr)
     , _noteTracker(engine)
     , _keyEvent(0x90, 0, 0, 0)
     , _copyEvent(0x90, 0, 0, 0)
+    , _leading(false)
     , _nextTable(nullptr)
     , _pushed(0)
     , _handled(0)
@@ -195,6 +197,9 @@ void MidiRemapper::run(const Command& command)
             notify(notice);
         }
         break;
+    case Command::VOICE_LEADING:
+        _leading = command.on;
+        break;
     }
 }
 
@@ -253,7 +258,7 @@ void MidiRemapper::playPad(unsigned int id, MidiEvent& event, bool playMode)
     if (note) {
         // A release with no hit to undo: the pad's present notes, but none another source sounds.
         if (!release)
-            _noteTracker.sound(id, event, notes);
+            soundPad(id, event, notes);
         else if (!_noteTracker.release(id, event))
             _noteTracker.releaseUnheld(event, notes);
         return;
@@ -266,6 +271,37 @@ void MidiRemapper::playPad(unsigned int id, MidiEvent& event, bool playMode)
             copy.message()[1] = NoteTracker::foldNote(n);
         _midiEngine.sendMidiMessage(copy);
     }
+}
+
+void MidiRemapper::soundPad(unsigned int id, const MidiEvent& event, const std::vector<int>& notes)
+{
+    // An empty pad sounds nothing, and the chord before stays what it was.
+    if (notes.empty()) {
+        _noteTracker.sound(id, event, notes);
+        return;
+    }
+    if (_leading && _previous.size > 0 && notes.size() <= VoiceLeader::MAX_LED) {
+        // In a fixed array: leading allocates nothing.
+        const VoiceLeader::Notes led = VoiceLeader::lead(_previous.span(), notes);
+        _noteTracker.sound(id, event, led.values.data(), led.size);
+        rememberSounded(led.values.data(), led.size);
+        return;
+    }
+    _noteTracker.sound(id, event, notes);
+    rememberSounded(notes.data(), notes.size());
+}
+
+void MidiRemapper::rememberSounded(const int* notes, std::size_t count)
+{
+    // A chord of a pad set file may hold more notes than a lead can look at: then nothing leads
+    // the next chord, which sounds as voiced.
+    if (count > VoiceLeader::MAX_NOTES) {
+        _previous.size = 0;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        _previous.values[i] = NoteTracker::foldNote(notes[i]);
+    _previous.size = static_cast<unsigned int>(count);
 }
 
 void MidiRemapper::notify(const Notice& notice)
@@ -407,6 +443,15 @@ void MidiRemapper::releaseSource(unsigned int source)
     Command command;
     command.kind = Command::RELEASE;
     command.id = static_cast<std::uint8_t>(source);
+    push(command);
+}
+
+void MidiRemapper::voiceLeading(bool on)
+{
+    _guiLeading = on;
+    Command command;
+    command.kind = Command::VOICE_LEADING;
+    command.on = on;
     push(command);
 }
 

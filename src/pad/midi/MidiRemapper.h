@@ -8,6 +8,7 @@
 #include "midi/NoteTracker.h"
 #include "midi/SpscRing.h"
 #include "music/Chord.h"
+#include "music/VoiceLeader.h"
 #include "pad/midi/HitCounter.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
@@ -24,7 +25,9 @@
 // other messages pass to the output or are dropped. Each held pad remembers the notes its hit
 // sounded, and a note is counted per channel over all held pads (and the tracker's other sources),
 // so the synthesiser hears exactly the union of what they hold whatever changes while they are
-// held. Pad i is the note tracker's source i.
+// held. Pad i is the note tracker's source i. With voice leading on, a hit sounds its chord voiced
+// as close as it can be to the last chord any pad sounded (VoiceLeader), and its release turns
+// off exactly those notes.
 //
 // Two halves, one on each side of the MIDI thread (see MidiEngine for the thread names):
 // - [MIDI] owns the pad table it plays, the note accounting (NoteTracker), the output and the
@@ -115,6 +118,11 @@ public:
     // had come; before the output changes, what sounds goes off or is forgotten and the output is
     // muted until the new one is in place. Returns once the MIDI side has taken the change.
     void handlePortChange(MidiPortChange change) override;
+    // [GUI] Voice leading for every pad, from the next hit on: each chord a pad plays is voiced
+    // by whole octaves as close as it can be to the last chord any pad sounded (auditions do not
+    // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
+    void voiceLeading(bool on);
+    bool voiceLeading() const { return _guiLeading; }
     // [GUI] Waits, at most milliseconds, until the MIDI side has handled every command queued so
     // far; false when the time ran out.
     bool sync(int milliseconds = 1000);
@@ -134,7 +142,8 @@ private:
             PANIC,
             PORT,
             COUNTER,
-            RESET_COUNTS
+            RESET_COUNTS,
+            VOICE_LEADING
         };
         Kind kind = PAD;
         std::uint8_t id = 0;
@@ -172,6 +181,10 @@ private:
     void takeTable();
     void run(const Command& command);
     void playPad(unsigned int id, MidiEvent& event, bool playMode);
+    // A hit's notes into the account, led from the chord before when voice leading is on; they
+    // become the chord before.
+    void soundPad(unsigned int id, const MidiEvent& event, const std::vector<int>& notes);
+    void rememberSounded(const int* notes, std::size_t count);
     void notify(const Notice& notice);
     void releaseInputPads();
 
@@ -183,6 +196,7 @@ private:
     std::vector<PadData> _pads;
     std::vector<PadEventListener*> _listeners;
     HitCounter* _guiCounter;
+    bool _guiLeading;
     // [MIDI] The table played, the counter counted into.
     PadTable* _table;
     HitCounter* _counter;
@@ -191,6 +205,11 @@ private:
     // copy of a message that is not a note, per chord note.
     MidiEvent _keyEvent;
     MidiEvent _copyEvent;
+    // [MIDI] Voice leading on, and the notes the last pad hit sounded (folded into the MIDI
+    // range; none before the first hit, or after a chord too large to keep whole). Kept across
+    // releases, key and mode changes: they are the notes that sounded.
+    bool _leading;
+    VoiceLeader::Notes _previous;
     // Pads whose last message from the MIDI input was a hit.
     std::bitset<16> _inputHeld;
     // Pads that an input change released: the old hold's own release, should it still come, is

@@ -1,6 +1,7 @@
 #include "pad/midi/PadData.h"
 
 #include "key/KeyState.h"
+#include "music/Voicings.h"
 #include "pad/midi/ClassException.h"
 
 PadData::PadData(unsigned int id)
@@ -26,8 +27,14 @@ void PadData::addOutputNote(int note)
 void PadData::update()
 {
     _outputNotes.clear();
-    for (int note : notesOf(_chord))
+    for (int note : voicedNotesOf(_chord))
         addOutputNote(note);
+}
+
+std::vector<int> PadData::voicedNotesOf(const Chord& chord)
+{
+    // Root position keeps the degrees' order; every other voicing sorts the notes.
+    return Voicings::apply(chord.voicing(), notesOf(chord));
 }
 
 std::vector<int> PadData::notesOf(const Chord& chord)

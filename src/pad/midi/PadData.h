@@ -5,7 +5,8 @@
 #include <vector>
 
 // One pad: its id, the note that triggers it, its chord and that chord's MIDI notes in the
-// current key and mode. Owned by the remapper; changed and read under the MIDI lock.
+// current key and mode, in the chord's own voicing. A value type: the GUI changes its own copies
+// and hands the MIDI side a table of them (PadTable), never a pad it plays.
 class PadData {
 public:
     explicit PadData(unsigned int id);
@@ -23,11 +24,13 @@ public:
     const std::vector<int>& outputNotes() const { return _outputNotes; }
     void addOutputNote(int note);
 
-    // Recomputes the output notes from the chord and the key state.
+    // Recomputes the output notes from the chord, its voicing and the key state.
     void update();
-    // The notes of a chord in the current key and mode, unfolded; what pads and auditions sound.
-    // Any thread (key and mode are atomics).
+    // The notes of a chord in the current key and mode, unfolded, in root position; a voicing
+    // then moves them by octaves (Voicings::apply). Any thread (key and mode are atomics).
     static std::vector<int> notesOf(const Chord& chord);
+    // The same in the chord's voicing: what a pad with the chord plays as its own.
+    static std::vector<int> voicedNotesOf(const Chord& chord);
     void clear();
     void setChord(const Chord& chord);
 

@@ -3,6 +3,7 @@
 #include "TestKeyState.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
+#include "music/Voicings.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ struct PadState {
     std::string label;
     std::vector<int> scaleValues;
     std::vector<int> outputNotes;
+    Voicing voicing = Voicing::ROOT;
     bool operator==(const PadState&) const = default;
 };
 
@@ -33,13 +35,14 @@ std::vector<PadState> snapshot(MidiRemapper& remapper)
     for (unsigned int i = 0; i < remapper.padCount(); ++i) {
         const PadData& pad = remapper.padData(i);
         pads.push_back({ pad.inputNote(), pad.chord().octave(), pad.chord().label(),
-            pad.chord().scaleValues(), pad.outputNotes() });
+            pad.chord().scaleValues(), pad.outputNotes(), pad.chord().voicing() });
     }
     return pads;
 }
 
 void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
-    const std::string& label, const std::vector<unsigned int>& values)
+    const std::string& label, const std::vector<unsigned int>& values,
+    Voicing voicing = Voicing::ROOT)
 {
     std::vector<PadData> next { remapper.padData(id) };
     PadData& pad = next.front();
@@ -49,6 +52,7 @@ void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     pad.chord().label() = label;
     for (unsigned int v : values)
         pad.chord().addScaleValue(v);
+    pad.chord().voicing(voicing);
     pad.update();
     remapper.publishPads(next);
 }
@@ -334,6 +338,87 @@ TEST_F(PadSetFileTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_TRUE(QFileInfo(path("folder.xml")).isDir());
     EXPECT_TRUE(QDir(path("folder.xml")).isEmpty());
     EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files).size(), 1) << "a temporary file was left";
+}
+
+// Voiced chords keep their voicing through a file: the "voicing" attribute after "octave" and
+// "label", none for root position (the fixture above stays byte for byte).
+TEST_F(PadSetFileTest, VoicingsRoundTrip)
+{
+    const Voicing voicings[] = { Voicing::ROOT, Voicing::INV1, Voicing::INV2, Voicing::INV3,
+        Voicing::DROP2, Voicing::OPEN };
+    for (unsigned int i = 0; i < _remapper.padCount(); ++i)
+        setPad(_remapper, i, 36 + static_cast<int>(i), 3 + static_cast<int>(i % 3),
+            "v" + std::to_string(i), { 1 + i % 7, 3 + i % 7, 5 + i % 7, 7 + i % 7 },
+            voicings[i % 6]);
+    const std::string text = PadSetFile::write(_remapper);
+    EXPECT_NE(text.find(R"(<Chord octave="4" label="v1" voicing="inv1">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Chord octave="3" label="v3" voicing="inv3">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Chord octave="5" label="v5" voicing="open">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Chord octave="4" label="v10" voicing="drop2">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(<Chord octave="3" label="v0">)"), std::string::npos);
+
+    const QString name = path("voiced.xml");
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    MidiEngine engine;
+    MidiRemapper fresh(engine);
+    fresh.initialize();
+    ASSERT_TRUE(PadSetFile::load(fresh, name));
+    EXPECT_EQ(snapshot(fresh), snapshot(_remapper));
+    // The notes are the voicing's: pad 1 holds ii7 in octave 4, first inversion.
+    EXPECT_EQ(fresh.padData(1).outputNotes(), (std::vector<int> { 65, 69, 72, 74 }));
+}
+
+// The first two attributes of a chord are read by position, "voicing" by name from the third
+// on; other extra attributes are ignored, whatever their order.
+TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
+{
+    const struct {
+        const char* chordAttributes;
+        const char* label;
+        Voicing voicing;
+    } cases[] = {
+        { R"(octave="4" label="x" voicing="drop2")", "x", Voicing::DROP2 },
+        { R"(o="4" l="x" z="1" voicing="open")", "x", Voicing::OPEN },
+        { R"(o="4" l="x" voicing="inv2" z="1")", "x", Voicing::INV2 },
+        { R"(o="4" l="x" voice="inv1")", "x", Voicing::ROOT },
+        // The second attribute is the label, whatever its name.
+        { R"(octave="4" voicing="inv1")", "inv1", Voicing::ROOT },
+    };
+    for (const auto& c : cases) {
+        MidiEngine engine;
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
+            + c.chordAttributes
+            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
+            + "</ScaleValues></Chord></Pad></PadController>";
+        EXPECT_EQ(loadText(doc, true, remapper), "") << c.chordAttributes;
+        EXPECT_EQ(remapper.padData(3).chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(remapper.padData(3).chord().voicing(), c.voicing) << c.chordAttributes;
+        EXPECT_EQ(remapper.padData(3).outputNotes(),
+            Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
+            << c.chordAttributes;
+    }
+}
+
+// An unknown voicing refuses the whole file, like every other bad value: no pad changes, not
+// even those of the records before it.
+TEST_F(PadSetFileTest, AnUnknownVoicingRefusesTheWholeFile)
+{
+    const std::vector<PadState> before = snapshot(_remapper);
+    const QString name = path("doc.xml");
+    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" }) {
+        const std::string doc = std::string(R"(<PadController>)")
+            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
+            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" voicing=")" + value
+            + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
+            + "</PadController>";
+        const std::string out = loadText(doc, false, _remapper);
+        EXPECT_EQ(out,
+            "Failed to load file: " + name.toStdString() + " (pad record 2: voicing \"" + value
+                + "\" is none of inv1, inv2, inv3, drop2, open)\n");
+        EXPECT_EQ(snapshot(_remapper), before) << value;
+    }
 }
 
 TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)

@@ -2,6 +2,7 @@
 
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
+#include "music/Voicings.h"
 
 #include "TestChords.h"
 #include "TestKeyState.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -152,4 +154,64 @@ TEST_F(PadControllerTest, clearPadStopsOnIdsFromSixteen)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(controller->clearPad(16), "pad/gfx/PadControllerObject.cpp.*i < 16");
+}
+
+// A voiced pad shows its voicing's short name beside the label, never in it: after the label
+// where both fit in the pad, else on a line of its own above it, always within the pad and clear
+// of the label, the octave and the key. Emptied pads, and chords back in root position, show none.
+TEST_F(PadControllerTest, aVoicedPadShowsItsVoicingBesideTheLabel)
+{
+    const char* labels[] = { "I", "vii", "VII 7", "iii3", "vii8", "IV 4" };
+    const Voicing voicings[]
+        = { Voicing::INV1, Voicing::INV2, Voicing::INV3, Voicing::DROP2, Voicing::OPEN };
+    for (const char* text : labels) {
+        for (Voicing voicing : voicings) {
+            controller->clearAll();
+            Chord chord = chordOf({ 1, 3, 5, 7 }, 4, text);
+            chord.voicing(voicing);
+            ASSERT_TRUE(controller->addChord(chord));
+            PadTextObject& shown = controller->padControllerObject().pad(0);
+            // As the window names it.
+            shown.setKey("C");
+            const std::string name(Voicings::name(voicing));
+            SCOPED_TRACE(std::string(text) + " " + name);
+            EXPECT_EQ(label(0), text);
+            EXPECT_EQ(pad(0).chord().label(), text);
+            EXPECT_EQ(shown.voicingText.text(), name);
+            const float x = shown.voicingText.position()[0];
+            const float y = shown.voicingText.position()[1];
+            const float right = x + shown.voicingText.width();
+            const float top = y + shown.voicingText.height();
+            EXPECT_GE(x, 1.0f);
+            EXPECT_GE(y, 1.0f);
+            EXPECT_LE(right, 19.0f);
+            const bool after = x > shown.labelText.width() + 2.0f;
+            const bool above = y > shown.labelText.position()[1] + shown.labelText.height();
+            EXPECT_TRUE(after || above) << "on the label";
+            EXPECT_LT(top, shown.octaveText.position()[1]) << "on the octave";
+            EXPECT_LT(top, shown.keyText.position()[1]) << "on the key";
+        }
+    }
+    // Short labels take the name on their own line.
+    EXPECT_EQ(controller->padControllerObject().pad(0).voicingText.position()[1],
+        controller->padControllerObject().pad(0).labelText.position()[1]);
+
+    Chord root = chordOf({ 1, 3, 5 }, 4, "I");
+    controller->remapper().setPadChord(0, root);
+    controller->updateUI();
+    EXPECT_EQ(controller->padControllerObject().pad(0).voicingText.text(), "");
+    Chord voiced = chordOf({ 1, 3, 5 }, 4, "I");
+    voiced.voicing(Voicing::INV1);
+    for (const auto& empty : { std::function<void()>([&] { controller->clearPad(0); }),
+             std::function<void()>([&] { controller->clearAll(); }), std::function<void()>([&] {
+                 controller->remapper().clearAllData();
+                 controller->updateUI();
+             }) }) {
+        controller->remapper().setPadChord(0, voiced);
+        controller->updateUI();
+        ASSERT_EQ(controller->padControllerObject().pad(0).voicingText.text(), "1st inv");
+        empty();
+        EXPECT_EQ(controller->padControllerObject().pad(0).voicingText.text(), "");
+        expectEmpty(0);
+    }
 }

@@ -32,9 +32,9 @@ public:
 } // namespace
 
 // A stand-in for the MIDI thread plays pads through the engine's callback while the GUI thread
-// changes chords, key and mode, clears pads, registers listeners, drains the pad events and reads
-// pad and display state. Off JACK on purpose: the engine's callback is driven directly, so every
-// report is ours.
+// changes chords, key and mode, clears pads, registers listeners, turns voice leading on and off,
+// drains the pad events and reads pad and display state. Off JACK on purpose: the engine's callback
+// is driven directly, so every report is ours.
 TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
 {
     setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
@@ -122,6 +122,8 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
         case 5:
             if (registered < listeners.size() && random() % 100 == 0)
                 remapper->addPadEventListener(&listeners[registered++]);
+            else
+                remapper->voiceLeading(random() % 2 == 0);
             break;
         default: {
             // As a frame would: what the MIDI side played, then the pads and lights it draws.

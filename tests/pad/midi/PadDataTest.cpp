@@ -117,3 +117,53 @@ TEST(ClassExceptionTest, whatJoinsClassMethodAndMessage)
     const std::exception& base = ClassException("A", "b", "c");
     EXPECT_STREQ(base.what(), "[A]b() : c");
 }
+
+// A pad plays its chord's voicing: the notes of the key and mode (harmonic minor's lowered seventh
+// included), then moved by octaves. The degrees, and so the root, stay as they are.
+TEST_F(PadDataTest, outputNotesAreTheChordsVoicing)
+{
+    using enum Voicing;
+    struct Case {
+        int key;
+        ScaleModeName mode;
+        std::initializer_list<unsigned int> degrees;
+        Voicing voicing;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        { 0, MAJOR, { 1, 3, 5 }, ROOT, { 60, 64, 67 } },
+        { 0, MAJOR, { 1, 3, 5 }, INV1, { 64, 67, 72 } },
+        { 0, MAJOR, { 1, 3, 5 }, INV2, { 67, 72, 76 } },
+        { 0, MAJOR, { 1, 3, 5 }, DROP2, { 52, 60, 67 } },
+        { 0, MAJOR, { 1, 3, 5 }, OPEN, { 60, 67, 76 } },
+        { 0, MAJOR, { 1, 3, 5, 7 }, INV3, { 71, 72, 76, 79 } },
+        { 0, MAJOR, { 1, 3, 5, 7 }, DROP2, { 55, 60, 64, 71 } },
+        { 0, MAJOR, { 1, 3, 5, 7 }, OPEN, { 60, 67, 76, 83 } },
+        // G major's V7 (D F# A C), first inversion: F# A C D'.
+        { 7, MAJOR, { 5, 7, 9, 11 }, INV1, { 78, 81, 84, 86 } },
+        // A harmonic minor's III (C E G, not G#), second inversion: G C' E'.
+        { 9, MINOR_H, { 3, 5, 7 }, INV2, { 79, 84, 88 } },
+    };
+    for (const Case& c : cases) {
+        setKey(c.key, c.mode);
+        Chord chord;
+        for (unsigned int d : c.degrees)
+            chord.addScaleValue(d);
+        chord.voicing(c.voicing);
+        PadData pad(0);
+        pad.setChord(chord);
+        SCOPED_TRACE("key " + std::to_string(c.key) + " voicing " + std::to_string(int(c.voicing)));
+        EXPECT_EQ(pad.outputNotes(), c.notes);
+        EXPECT_EQ(PadData::voicedNotesOf(chord), c.notes);
+        EXPECT_EQ(pad.chord().root(), static_cast<int>(*c.degrees.begin()));
+    }
+    // Cleared, a pad's chord is back in root position.
+    PadData pad(0);
+    Chord chord;
+    chord.addScaleValue(1);
+    chord.addScaleValue(3);
+    chord.voicing(INV1);
+    pad.setChord(chord);
+    pad.clear();
+    EXPECT_EQ(pad.chord().voicing(), ROOT);
+}
