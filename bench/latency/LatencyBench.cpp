@@ -320,7 +320,7 @@ public:
             } else if (tick % 30 == 2) {
                 _remapper.resetCounts();
             } else if (tick % 30 == 5) {
-                _suggestor.useStats(!_suggestor.isUsingStats());
+                _suggestor.mode(nextSuggestMode(_suggestor.mode()));
             } else if (tick % 30 == 8) {
                 _selector.next();
             }

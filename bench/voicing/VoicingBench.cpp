@@ -13,6 +13,7 @@
 //   voicing FILE leading on mean M max J changes N
 //   voicing FILE exhaustive mean M
 // Exits 1 when voice leading moved more than the search in any change.
+#include "Corpus.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
@@ -34,32 +35,7 @@ namespace {
 
 using Notes = std::vector<int>;
 
-struct Song {
-    bool minor = false;
-    // Degrees 1 to 7; 0 for "x" and "|".
-    std::vector<int> chords;
-};
-
-bool readCorpus(const char* file, std::vector<Song>& songs)
-{
-    std::ifstream in(file);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string number, mode, token;
-        if (!(words >> number >> mode))
-            continue;
-        Song song;
-        song.minor = mode == "minor";
-        while (words >> token)
-            song.chords.push_back(
-                token.size() == 1 && token[0] >= '1' && token[0] <= '7' ? token[0] - '0' : 0);
-        songs.push_back(song);
-    }
-    return true;
-}
+using Song = Corpus::Song;
 
 // The least movement from previous to any voicing of chord that moves each note by whole octaves
 // within the MIDI range, keeps different notes apart and keeps the lowest note within the range
@@ -130,14 +106,7 @@ public:
         _remapper.voiceLeading(leading);
         Figures figures;
         for (const Song& song : songs) {
-            KeyState::INSTANCE()->key(song.minor ? 9 : 0);
-            KeyState::INSTANCE()->mode(song.minor ? MINOR : MAJOR);
-            for (unsigned int degree = 1; degree <= 7; ++degree) {
-                Chord triad;
-                for (unsigned int d : { degree, degree + 2, degree + 4 })
-                    triad.addScaleValue(d);
-                _remapper.setPadChord(degree - 1, triad);
-            }
+            Corpus::setUp(song, _remapper);
             Notes before;
             for (int degree : song.chords) {
                 if (degree == 0) {
@@ -199,7 +168,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<Song> songs;
-    if (!readCorpus(argv[1], songs)) {
+    if (!Corpus::read(argv[1], songs)) {
         std::cerr << argv[1] << ": cannot be read" << std::endl;
         return 2;
     }

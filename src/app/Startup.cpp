@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/CommandLine.h"
+#include "app/HistoryKeeper.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "app/Window.h"
@@ -60,12 +61,17 @@ const char* const STARTER_PAD_SET = "res/starter.xml";
 // The remapper whose notes go off should the program end by exit() (the X connection broke: the
 // toolkit exits at once, with no return from the event loop).
 MidiRemapper* s_exitRemapper = nullptr;
+HistoryKeeper* s_exitHistory = nullptr;
 
 void notesOffAtExit()
 {
     if (MidiRemapper* remapper = s_exitRemapper) {
         s_exitRemapper = nullptr;
         remapper->releaseAll();
+    }
+    if (HistoryKeeper* history = s_exitHistory) {
+        s_exitHistory = nullptr;
+        history->save();
     }
 }
 
@@ -81,12 +87,17 @@ int Startup::run()
     MidiEngine* engineUp = nullptr;
     MidiRemapper* remapperUp = nullptr;
     GLWidget* sceneUp = nullptr;
+    HistoryKeeper* historyUp = nullptr;
     const auto quit = [&](int code) {
         s_exitRemapper = nullptr;
+        s_exitHistory = nullptr;
         if (remapperUp)
             remapperUp->releaseAll();
         if (engineUp)
             engineUp->closeInput();
+        // Once no hit can be counted any more.
+        if (historyUp)
+            historyUp->save();
         if (sceneUp)
             sceneUp->makeCurrent();
         return code;
@@ -158,10 +169,23 @@ int Startup::run()
     if (interrupted("Initializing Statistics"))
         return quit(0);
     PadStatistics statistics;
-    // Counted on the MIDI side, which loses no hit; the box plot hears of it on this thread.
-    padController.remapper().countInto(&statistics);
     PadStatBoxPlot boxPlot(statistics);
     boxPlot.translate(-95.0f, -40.0f, 0.0f);
+    // What was learned before, read before the MIDI side counts into it, the box plot listening;
+    // a file that cannot be used says so once the window is up.
+    HistoryKeeper history(statistics, !_line.noHistory());
+    const QString historyProblem = history.load();
+    if (!historyProblem.isEmpty())
+        window.tellProblem(QStringLiteral("History not read"), historyProblem);
+    history.tell([&window](const QString& problem) {
+        window.tellProblem(QStringLiteral("History not saved"), problem);
+    });
+    window.history(&history);
+    historyUp = &history;
+    s_exitHistory = &history;
+    // Counted on the MIDI side, which loses no hit; the box plot hears of it on this thread.
+    padController.remapper().countInto(&statistics);
+
     window.boxPlot(&boxPlot);
     window.glWidget().addGfxObject(&boxPlot);
 

@@ -1,5 +1,6 @@
 #include "app/Window.h"
 
+#include "app/HistoryKeeper.h"
 #include "app/MidiPortMenu.h"
 #include "app/Settings.h"
 #include "app/file/PadSetFile.h"
@@ -36,6 +37,7 @@ Window::Window()
     , _chordSelector(nullptr)
     , _boxPlot(nullptr)
     , _suggestor(nullptr)
+    , _history(nullptr)
     , _suggestLabel(nullptr)
     , _statusLabel(nullptr)
     , _voiceLeading(false)
@@ -443,6 +445,8 @@ void Window::resetStatistics()
         _padController->remapper().resetCounts();
     else if (_boxPlot)
         _boxPlot->statistics().reset();
+    if (_history)
+        _history->forget();
 }
 
 void Window::toggleDepth()
@@ -455,10 +459,9 @@ void Window::toggleSuggestMode()
 {
     if (!_suggestor)
         return;
-    _suggestor->useStats(!_suggestor->isUsingStats());
+    _suggestor->mode(nextSuggestMode(_suggestor->mode()));
     if (_suggestLabel)
-        _suggestLabel->setText(
-            _suggestor->isUsingStats() ? "Suggest Mode: Statistical" : "Suggest Mode: Tonal");
+        _suggestLabel->setText(suggestModeLabel(_suggestor->mode()));
 }
 
 bool Window::selectorShown() const

@@ -17,6 +17,7 @@ class ChordSelector;
 class PadStatBoxPlot;
 class ChordSuggestor;
 class GfxFtStringObject;
+class HistoryKeeper;
 class MidiPortMenu;
 class MidiPortWatcher;
 class QAction;
@@ -52,6 +53,8 @@ public:
     void boxPlot(PadStatBoxPlot* plot) { _boxPlot = plot; }
     void suggestor(ChordSuggestor* suggestor) { _suggestor = suggestor; }
     void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
+    // What keeps the statistics across runs: told when Control+0 forgot them.
+    void history(HistoryKeeper* keeper) { _history = keeper; }
     // The one status line under the key label: "Edit" or "Play", and voice leading when on.
     GfxFtStringObject* statusLabel() const { return _statusLabel; }
     void statusLabel(GfxFtStringObject* label);
@@ -70,7 +73,8 @@ public:
     void releasePad(unsigned int pad);
     void clearPad(unsigned int pad);
     void setPlayMode(bool play);
-    // Control+0: the statistics start afresh, whether the box plot shows or not.
+    // Control+0: the statistics and the learned model start afresh, whether the box plot shows
+    // or not, and so does the history file.
     void resetStatistics();
     // P: the box plot flattens or extrudes, while it is visible.
     void toggleDepth();
@@ -152,6 +156,7 @@ private:
     ChordSelector* _chordSelector;
     PadStatBoxPlot* _boxPlot;
     ChordSuggestor* _suggestor;
+    HistoryKeeper* _history;
     GfxFtStringObject* _suggestLabel;
     GfxFtStringObject* _statusLabel;
     // Voice leading is on: the remapper leads, the status line and the menu item say so.

@@ -35,6 +35,7 @@ bool PadStatistics::countHit(const PadData& pad, const MidiEvent& event, bool pl
         cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     _previous.store(to, std::memory_order_relaxed);
+    _learned.observe(to);
     return true;
 }
 
@@ -43,6 +44,44 @@ void PadStatistics::clearCounts()
     for (std::atomic<std::uint32_t>& count : _transitions)
         count.store(0, std::memory_order_relaxed);
     _previous.store(NONE, std::memory_order_relaxed);
+    _learned.clear();
+}
+
+void PadStatistics::breakChain()
+{
+    _previous.store(NONE, std::memory_order_relaxed);
+    _learned.breakChain();
+}
+
+bool PadStatistics::Snapshot::empty() const
+{
+    for (std::uint32_t count : transitions)
+        if (count != 0)
+            return false;
+    for (std::uint32_t count : learned.pairs)
+        if (count != 0)
+            return false;
+    return learned.history.empty();
+}
+
+PadStatistics::Snapshot PadStatistics::snapshot() const
+{
+    Snapshot snapshot;
+    snapshot.transitions = transitions();
+    snapshot.learned = _learned.state();
+    return snapshot;
+}
+
+bool PadStatistics::restore(const Snapshot& snapshot)
+{
+    if (!_learned.restore(snapshot.learned))
+        return false;
+    for (std::size_t k = 0; k < _transitions.size(); ++k)
+        _transitions[k].store(snapshot.transitions[k], std::memory_order_relaxed);
+    // The chain starts anew: a run starts with no chord before its first.
+    breakChain();
+    fireEvent();
+    return true;
 }
 
 void PadStatistics::reset()

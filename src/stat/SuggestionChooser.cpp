@@ -2,37 +2,65 @@
 
 #include "stat/PadStatistics.h"
 
+#include <algorithm>
 #include <cassert>
 
 SuggestionChooser::SuggestionChooser(PadStatistics& statistics)
     : _statistics(statistics)
-    , _useStats(false)
+    , _mode(SuggestMode::TONAL)
 {
 }
 
 SuggestMap& SuggestionChooser::map()
 {
-    return _useStats ? static_cast<SuggestMap&>(_statistics) : _tonalMap;
+    return _mode == SuggestMode::TONAL ? static_cast<SuggestMap&>(_tonalMap)
+                                       : static_cast<SuggestMap&>(_statistics);
 }
 
-unsigned int SuggestionChooser::choose(unsigned int root, bool stats, Suggestions& out)
+unsigned int SuggestionChooser::choose(unsigned int root, SuggestMode mode, Suggestions& out)
 {
     assert(root < 7);
-    if (!stats) {
+    if (mode == SuggestMode::TONAL) {
         unsigned int n = 0;
         for (unsigned int degree : _tonalMap.getSuggestion(root))
             if (n < out.size())
                 out[n++] = { degree, 1.0f };
         return n;
     }
-    const std::vector<unsigned int>& counts = _statistics.getSuggestion(root);
-    unsigned int total = 0;
-    for (unsigned int count : counts)
-        total += count;
-    for (unsigned int j = 0; j < 7; ++j) {
-        const float c
-            = total == 0 ? 0.0f : static_cast<float>(counts[j]) / static_cast<float>(total);
-        out[j] = { j + 1, 1.0f - (1.0f - c) * (1.0f - c) };
-    }
+    std::array<float, 7> strength {};
+    strengths(root, mode, strength);
+    for (unsigned int j = 0; j < 7; ++j)
+        out[j] = { j + 1, strength[j] };
     return 7;
+}
+
+void SuggestionChooser::strengths(unsigned int root, SuggestMode mode, std::array<float, 7>& out)
+{
+    assert(root < 7);
+    out.fill(0.0f);
+    switch (mode) {
+    case SuggestMode::TONAL:
+        for (unsigned int degree : _tonalMap.getSuggestion(root))
+            out[degree - 1] = 1.0f;
+        return;
+    case SuggestMode::STATISTICAL: {
+        const std::vector<unsigned int>& counts = _statistics.getSuggestion(root);
+        unsigned int total = 0;
+        for (unsigned int count : counts)
+            total += count;
+        for (unsigned int j = 0; j < 7; ++j) {
+            const float c
+                = total == 0 ? 0.0f : static_cast<float>(counts[j]) / static_cast<float>(total);
+            out[j] = 1.0f - (1.0f - c) * (1.0f - c);
+        }
+        return;
+    }
+    case SuggestMode::LEARNED: {
+        _statistics.learned().strengths(root, _statistics.transitions(), out);
+        const float top = *std::max_element(out.begin(), out.end());
+        for (float& p : out)
+            p = top > 0.0f ? p / top : 0.0f;
+        return;
+    }
+    }
 }

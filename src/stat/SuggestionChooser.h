@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stat/SuggestMode.h"
 #include "stat/map/TonalMap.h"
 
 #include <array>
@@ -8,9 +9,10 @@ class PadStatistics;
 class SuggestMap;
 
 // Chooses what to suggest after a chord: the triads that may follow it and how strongly, from
-// the tonal table (every listed degree at full strength) or from the statistics (by how often
-// each root followed). It knows nothing of pads or the screen: the suggestor lights what it
-// chooses. [GUI].
+// the tonal table (every listed degree at full strength), from the statistics (by how often each
+// root followed) or from the learned model (by its probability of each root, the likeliest at
+// full strength). It knows nothing of pads or the screen: the suggestor lights what it chooses.
+// [GUI].
 class SuggestionChooser {
 public:
     // The triad on a 1-based degree, at a strength of 0 to 1.
@@ -23,18 +25,20 @@ public:
 
     explicit SuggestionChooser(PadStatistics& statistics);
 
-    void useStats(bool on) { _useStats = on; }
-    bool isUsingStats() const { return _useStats; }
-    // The map of the mode: the statistics or the tonal table.
+    SuggestMode mode() const { return _mode; }
+    void mode(SuggestMode mode) { _mode = mode; }
+    // The map of the tonal table, or of the statistics in the two modes that count.
     SuggestMap& map();
 
-    // The triads after a chord on the 0-based root, in the order they are lit, from the
-    // statistics when stats, else from the tonal table; returns how many. The statistics give
-    // all seven, also those of strength 0.
-    unsigned int choose(unsigned int root, bool stats, Suggestions& out);
+    // The triads after a chord on the 0-based root, in the order they are lit, as the mode
+    // chooses them; returns how many. Statistical and Learned give all seven, also those of
+    // strength 0.
+    unsigned int choose(unsigned int root, SuggestMode mode, Suggestions& out);
+    // The strength of each 1-based degree d at d - 1, the played one included, in the mode.
+    void strengths(unsigned int root, SuggestMode mode, std::array<float, 7>& out);
 
 private:
     PadStatistics& _statistics;
     TonalMap _tonalMap;
-    bool _useStats;
+    SuggestMode _mode;
 };

@@ -151,6 +151,20 @@ inline QString mainWindow(QProcess& program)
     return window;
 }
 
+// The windows of the program's shown now and titled so (one id a line; empty for none).
+inline QString windowsTitled(QProcess& program, const QString& title)
+{
+    return xdotool({ "search", "--all", "--onlyvisible", "--pid",
+                       QString::number(program.processId()), "--name", "^" + title + "$" })
+        .trimmed();
+}
+
+// Whether a window of the program's titled so shows within five seconds.
+inline bool showsWindow(QProcess& program, const QString& title)
+{
+    return waitUntil([&] { return !windowsTitled(program, title).isEmpty(); }, 5000);
+}
+
 // Where the scene point (x, y, z) lands in a view of w x h pixels with no rotation: the camera
 // sees 160 units of height at z = 0 from 500 units away, more in a narrow window (so that the
 // scene's width fits).

@@ -67,19 +67,7 @@ public:
                 heard.push_back(m.bytes);
         return heard;
     }
-    // A window of the program's named so, shown now.
-    bool shows(const QString& title)
-    {
-        return apptest::waitUntil(
-            [&] {
-                return !apptest::xdotool(
-                    { "search", "--all", "--onlyvisible", "--pid",
-                        QString::number(_program.processId()), "--name", "^" + title + "$" })
-                            .trimmed()
-                            .isEmpty();
-            },
-            5000);
-    }
+    bool shows(const QString& title) { return apptest::showsWindow(_program, title); }
     bool quit(QString& out)
     {
         apptest::xdotool({ "windowfocus", "--sync", _window });

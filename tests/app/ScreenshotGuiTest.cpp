@@ -144,7 +144,7 @@ TEST_F(Screenshot, PlayModeShowsTheBoxPlotAndStatisticalSuggestions)
     keys({ Qt::Key_C, Qt::Key_V, Qt::Key_B, Qt::Key_C, Qt::Key_V, Qt::Key_C, Qt::Key_N, Qt::Key_D,
         Qt::Key_N, Qt::Key_V, Qt::Key_B, Qt::Key_C });
     keys({ Qt::Key_M });
-    ASSERT_TRUE(app.suggestor.isUsingStats());
+    ASSERT_EQ(app.suggestor.mode(), SuggestMode::STATISTICAL);
     press(Qt::Key_C);
     const QImage shot = settledShot();
     EXPECT_FALSE(app.selector.visible()) << "the selector slid out";

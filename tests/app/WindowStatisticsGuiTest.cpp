@@ -251,7 +251,7 @@ TEST_F(WindowStatisticsGuiTest, suggestedPadsGlowGreenerForTheMoreFrequentSucces
     release(Qt::Key_C);
 
     key(Qt::Key_M);
-    ASSERT_TRUE(suggestor.isUsingStats());
+    ASSERT_EQ(suggestor.mode(), SuggestMode::STATISTICAL);
     press(Qt::Key_C);
     ASSERT_TRUE(waitDrawn());
     shot = grab();
@@ -296,18 +296,21 @@ TEST_F(WindowStatisticsGuiTest, selectorItemsGlowWhileAPadIsHeld)
     EXPECT_EQ(grab().pixelColor(iv), ivIdle);
 }
 
-TEST_F(WindowStatisticsGuiTest, mTwiceReturnsTheLabelToTonal)
+TEST_F(WindowStatisticsGuiTest, mCyclesThroughTheThreeModesBackToTonal)
 {
     ASSERT_TRUE(waitDrawn());
     const int tonalEnd = labelEnd(grab());
     EXPECT_GT(tonalEnd, 0) << "the label shows";
     key(Qt::Key_M);
-    EXPECT_TRUE(suggestor.isUsingStats());
+    EXPECT_EQ(suggestor.mode(), SuggestMode::STATISTICAL);
     EXPECT_EQ(label.text(), "Suggest Mode: Statistical");
     ASSERT_TRUE(waitDrawn());
     EXPECT_GT(labelEnd(grab()), tonalEnd + 20) << "the longer text is drawn";
     key(Qt::Key_M, Qt::NoModifier, true);
-    EXPECT_FALSE(suggestor.isUsingStats()) << "an auto-repeated M acts";
+    EXPECT_EQ(suggestor.mode(), SuggestMode::LEARNED) << "an auto-repeated M acts";
+    EXPECT_EQ(label.text(), "Suggest Mode: Learned");
+    key(Qt::Key_M);
+    EXPECT_EQ(suggestor.mode(), SuggestMode::TONAL);
     EXPECT_EQ(label.text(), "Suggest Mode: Tonal");
     ASSERT_TRUE(waitDrawn());
     EXPECT_EQ(labelEnd(grab()), tonalEnd);

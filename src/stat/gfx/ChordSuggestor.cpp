@@ -6,6 +6,7 @@
 #include "select/ChordSelector.h"
 #include "stat/PadStatistics.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -46,6 +47,8 @@ ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads
     , _selector(selector)
     , _statistics(statistics)
     , _chooser(statistics)
+    , _padGlow {}
+    , _itemGlow(8u * selector.columnCount(), -1.0f)
 {
     for (unsigned int degree = 1; degree <= 7; ++degree)
         for (unsigned int d : { degree, degree + 2, degree + 4 })
@@ -54,13 +57,13 @@ ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads
 
 void ChordSuggestor::handlePadEvent(PadEvent& event)
 {
-    if (isUsingStats())
-        suggestStats(event);
-    else
-        suggestTonal(event);
+    unsigned int root = 0;
+    SuggestMode mode = this->mode();
+    if (source(event, root, mode))
+        light(event, root, mode);
 }
 
-bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
+bool ChordSuggestor::source(PadEvent& event, unsigned int& root, SuggestMode& mode)
 {
     const unsigned int id = event.padData().id();
     assert(id < 16);
@@ -69,15 +72,17 @@ bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
         if (!event.played())
             return false;
         root = event.root();
-        lit = { true, root, stats };
+        lit = { true, root, mode };
         return true;
     }
     if (!event.midiEvent().isNoteOff())
         return false;
     if (lit.on) {
-        // The statistical list holds all seven triads, so it also clears what a tonal hit lit.
+        // The counting modes' lists hold all seven triads, so they also clear what a tonal hit
+        // lit, whatever the mode is now.
         root = lit.root;
-        stats = stats || lit.stats;
+        if (lit.mode != SuggestMode::TONAL)
+            mode = lit.mode;
         lit.on = false;
         return true;
     }
@@ -87,65 +92,67 @@ bool ChordSuggestor::source(PadEvent& event, unsigned int& root, bool& stats)
     return true;
 }
 
-void ChordSuggestor::suggestTonal(PadEvent& event)
-{
-    unsigned int root = 0;
-    bool stats = false;
-    if (source(event, root, stats))
-        light(event, root, stats);
-}
-
-void ChordSuggestor::suggestStats(PadEvent& event)
-{
-    unsigned int root = 0;
-    bool stats = true;
-    if (source(event, root, stats))
-        light(event, root, stats);
-}
-
-void ChordSuggestor::light(PadEvent& event, unsigned int root, bool stats)
+void ChordSuggestor::light(PadEvent& event, unsigned int root, SuggestMode mode)
 {
     takePadClasses();
     SuggestionChooser::Suggestions suggestions;
-    const unsigned int n = _chooser.choose(root, stats, suggestions);
+    const unsigned int n = _chooser.choose(root, mode, suggestions);
+    match(suggestions, n);
+    lightPads(event);
+    lightChordItems(event);
+}
+
+void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, unsigned int n)
+{
+    _padGlow.fill(-1.0f);
+    if (_itemGlow.size() != 8u * _selector.columnCount())
+        _itemGlow.resize(8u * _selector.columnCount());
+    std::fill(_itemGlow.begin(), _itemGlow.end(), -1.0f);
     for (unsigned int i = 0; i < n; ++i) {
-        Chord& chord = triad(suggestions[i].degree);
-        lightPads(event, chord, suggestions[i].strength);
-        lightChordItems(event, chord, suggestions[i].strength);
+        const Chord& chord = triad(suggestions[i].degree);
+        const float strength = suggestions[i].strength;
+        for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id) {
+            const int m = matchOf(chord, _padClasses[id]);
+            if (m != 0)
+                _padGlow[id] = std::max(_padGlow[id], glowOf(strength, m, _padClasses[id]));
+        }
+        for (unsigned int c = 0; c < _selector.columnCount(); ++c) {
+            ChordColumn& column = *_selector.getColumn(c);
+            for (unsigned int j = 0; j < 8; ++j) {
+                const DegreeClasses candidate = DegreeClasses::of(column.chord(j));
+                const int m = matchOf(chord, candidate);
+                float& glow = _itemGlow[8 * c + j];
+                if (m != 0)
+                    glow = std::max(glow, glowOf(strength, m, candidate));
+            }
+        }
     }
 }
 
-void ChordSuggestor::lightPads(PadEvent& event, Chord& chord, float strength)
+void ChordSuggestor::lightPads(PadEvent& event)
 {
     const unsigned int hit = event.padData().id();
     const bool on = event.midiEvent().isNoteOn();
-    for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
-        if (id == hit)
-            continue;
-        assert(id < 16);
-        const DegreeClasses& candidate = _padClasses[id];
-        const int m = matchOf(chord, candidate);
-        if (m == 0)
+    for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id) {
+        if (id == hit || _padGlow[id] < 0.0f)
             continue;
         PadObject& pad = _padControllerObject.pad(static_cast<int>(id)).padObject;
         if (on)
-            pad.suggest(glowOf(strength, m, candidate));
+            pad.suggest(_padGlow[id]);
         else if (pad.state != PadObject::HIT)
             pad.idle();
     }
 }
 
-void ChordSuggestor::lightChordItems(PadEvent& event, Chord& chord, float strength)
+void ChordSuggestor::lightChordItems(PadEvent& event)
 {
     const bool on = event.midiEvent().isNoteOn();
-    for (unsigned int i = 0; i < _selector.columnCount(); ++i) {
-        ChordColumn& column = *_selector.getColumn(i);
+    for (unsigned int c = 0; c < _selector.columnCount(); ++c) {
+        ChordColumn& column = *_selector.getColumn(c);
         for (unsigned int j = 0; j < 8; ++j) {
-            const DegreeClasses candidate = DegreeClasses::of(column.chord(j));
-            const int m = matchOf(chord, candidate);
-            if (m == 0)
-                continue;
-            column.item(j).suggest(on ? glowOf(strength, m, candidate) : 0.0f);
+            const float glow = _itemGlow[8 * c + j];
+            if (glow >= 0.0f)
+                column.item(j).suggest(on ? glow : 0.0f);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "stat/SuggestionChooser.h"
 
 #include <array>
+#include <vector>
 
 class ChordSelector;
 class MidiRemapper;
@@ -13,24 +14,27 @@ class PadStatistics;
 
 // Shows what could come next: while a pad is held, every other pad and every selector item whose
 // chord matches a triad suggested for the held chord glows green, at the strength the chooser
-// gives (the tonal table at full strength, or the statistics by how often each root followed).
-// Its release switches the same glows off. [GUI]: pad events come from the remapper's drain; the
-// pads it compares are the GUI's, the held chord's root the one the MIDI side played. Allocates
-// nothing per event.
+// gives in the mode (the tonal table at full strength, the statistics by how often each root
+// followed, the learned model by its probability of each root). A chord matching several
+// triads glows at its strongest match. Its release switches the same glows off. [GUI]: pad events
+// come from the remapper's drain; the pads it compares are the GUI's, the held chord's root the one
+// the MIDI side played. Allocates nothing per event.
 class ChordSuggestor : public PadEventListener {
 public:
     ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads, ChordSelector& selector,
         PadStatistics& statistics);
 
-    void useStats(bool on) { _chooser.useStats(on); }
-    bool isUsingStats() const { return _chooser.isUsingStats(); }
+    SuggestMode mode() const { return _chooser.mode(); }
+    void mode(SuggestMode mode) { _chooser.mode(mode); }
     SuggestionChooser& chooser() { return _chooser; }
+    // The strength of each 1-based degree d at d - 1 after a chord on the 0-based root, in the
+    // current mode: what the glows are made of.
+    void strengths(unsigned int root, std::array<float, 7>& out)
+    {
+        _chooser.strengths(root, mode(), out);
+    }
 
     void handlePadEvent(PadEvent& event) override;
-    void suggestStats(PadEvent& event);
-    void suggestTonal(PadEvent& event);
-    void lightPads(PadEvent& event, Chord& chord, float strength);
-    void lightChordItems(PadEvent& event, Chord& chord, float strength);
 
     // A chord's degrees counted by class (degree modulo 7), and how many there are.
     struct DegreeClasses {
@@ -45,13 +49,18 @@ private:
     struct Lit {
         bool on = false;
         unsigned int root = 0;
-        bool stats = false;
+        SuggestMode mode = SuggestMode::TONAL;
     };
 
-    // The root whose suggestions the event lights or clears; stats comes in as the mode of the
-    // call and goes out true when the statistical triads are to be handled. False: nothing to do.
-    bool source(PadEvent& event, unsigned int& root, bool& stats);
-    void light(PadEvent& event, unsigned int root, bool stats);
+    // The root whose suggestions the event lights or clears, and the mode whose triads are to be
+    // handled. False: nothing to do.
+    bool source(PadEvent& event, unsigned int& root, SuggestMode& mode);
+    void light(PadEvent& event, unsigned int root, SuggestMode mode);
+    // Every pad's and item's strongest match over the suggestions into _padGlow / _itemGlow
+    // (negative: no match).
+    void match(const SuggestionChooser::Suggestions& suggestions, unsigned int n);
+    void lightPads(PadEvent& event);
+    void lightChordItems(PadEvent& event);
     // Every pad's chord by class, taken once per event before the triads are matched.
     void takePadClasses();
     // The triad on a 1-based degree (1..7), built once: making a chord allocates.
@@ -65,4 +74,7 @@ private:
     std::array<Lit, 16> _lit;
     std::array<Chord, 7> _triads;
     std::array<DegreeClasses, 16> _padClasses;
+    std::array<float, 16> _padGlow;
+    // Per item of every column, column by column; sized at construction.
+    std::vector<float> _itemGlow;
 };

@@ -73,7 +73,7 @@ TEST(ChordSuggestorStressTest, suggestionsWhileTheGuiSwitchesResetsBrowsesAndDra
             break;
         case 1:
             if (tick % 18 == 1)
-                suggestor.useStats(!suggestor.isUsingStats());
+                suggestor.mode(nextSuggestMode(suggestor.mode()));
             break;
         case 2:
             if (tick % 24 == 2)

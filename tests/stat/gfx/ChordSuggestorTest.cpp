@@ -245,8 +245,8 @@ TEST_F(ChordSuggestorTest, statisticalModeLightsByHowOftenEachRootFollowed)
     playRoots({ 1, 4, 1, 4, 1, 4, 1, 5 });
     ASSERT_EQ(statistics.count(0, 3), 3u);
     ASSERT_EQ(statistics.count(0, 4), 1u);
-    suggestor.useStats(true);
-    EXPECT_TRUE(suggestor.isUsingStats());
+    suggestor.mode(SuggestMode::STATISTICAL);
+    EXPECT_EQ(suggestor.mode(), SuggestMode::STATISTICAL);
     setPad(0, { 1, 3, 5 });
     setPad(1, { 4, 6, 8 });
     setPad(2, { 5, 7, 9 });
@@ -263,9 +263,56 @@ TEST_F(ChordSuggestorTest, statisticalModeLightsByHowOftenEachRootFollowed)
     expectNoGlow();
 }
 
+TEST_F(ChordSuggestorTest, aChordLightsAtItsStrongestMatchNotTheLastOne)
+{
+    // I -> IV three times, I -> V once: holding I suggests IV strongly and II, VI, VII not at
+    // all. A single IV, and IV 7, match those too; their IV match wins.
+    playRoots({ 1, 4, 1, 4, 1, 4, 1, 5 });
+    suggestor.mode(SuggestMode::STATISTICAL);
+    setPad(0, { 1, 3, 5 });
+    setPad(1, { 4 });
+    setPad(2, { 4, 6, 8, 10 });
+    setPad(3, { 2, 4, 6, 8 });
+    hit(0);
+    expectPadGlow(1, 0.9375f);
+    expectPadGlow(2, 0.9375f * 3 / 4);
+    expectPadGlow(3, 0.9375f * 3 / 4);
+    expectItemGlow(NOTE, 3, 0.9375f);
+    expectItemGlow(SEVENTH, 3, 0.9375f * 3 / 4);
+    expectItemGlow(SEVENTH, 1, 0.9375f * 3 / 4);
+    release(0);
+    expectNoGlow();
+}
+
+TEST_F(ChordSuggestorTest, learnedModeLightsItsFirstChoiceBrightest)
+{
+    playRoots({ 1, 5, 6, 4, 1, 5, 6, 4, 1, 5, 6, 4, 1 });
+    suggestor.mode(SuggestMode::LEARNED);
+    setPad(0, { 1, 3, 5 });
+    setPad(1, { 5, 7, 9 });
+    setPad(2, { 6, 8, 10 });
+    setPad(3, { 4, 6, 8 });
+    setPad(4, { 7, 9, 11 });
+    std::array<float, 7> strengths {};
+    suggestor.strengths(0, strengths);
+    EXPECT_FLOAT_EQ(strengths[4], 1.0f) << "the loop's I goes on to V";
+    EXPECT_FLOAT_EQ(strengths[0], 0.0f) << "the held root";
+    hit(0);
+    expectPadGlow(1, 1.0f);
+    for (unsigned int id : { 2u, 3u, 4u }) {
+        const float glow = strengths[pads.remapper().padData(id).chord().root() - 1];
+        EXPECT_GT(glow, 0.0f) << "pad " << id;
+        EXPECT_LT(glow, 0.5f) << "pad " << id;
+        expectPadGlow(id, glow);
+    }
+    expectItemGlow(TRIAD, 4, 1.0f);
+    release(0);
+    expectNoGlow();
+}
+
 TEST_F(ChordSuggestorTest, statisticalModeWithoutCountsLightsNothing)
 {
-    suggestor.useStats(true);
+    suggestor.mode(SuggestMode::STATISTICAL);
     setPad(0, { 3, 5, 7 });
     setPad(1, { 4, 6, 8 });
     hit(0);
@@ -314,7 +361,7 @@ TEST_F(ChordSuggestorTest, modeSwitchWhileHeldKeepsTheGlowsAndTheReleaseClearsTh
     };
     for (const Case c : { Case { false }, Case { true } }) {
         SCOPED_TRACE(c.hitInStats ? "statistical, then tonal" : "tonal, then statistical");
-        suggestor.useStats(c.hitInStats);
+        suggestor.mode(c.hitInStats ? SuggestMode::STATISTICAL : SuggestMode::TONAL);
         hit(0);
         const QColor seventh = pad(1).baseColor(), fourth = pad(2).baseColor();
         const PadObject::State seventhState = pad(1).state;
@@ -326,7 +373,7 @@ TEST_F(ChordSuggestorTest, modeSwitchWhileHeldKeepsTheGlowsAndTheReleaseClearsTh
             expectPadGlow(2, 1.0f);
             expectPadGlow(3, 1.0f);
         }
-        suggestor.useStats(!c.hitInStats);
+        suggestor.mode(!c.hitInStats ? SuggestMode::STATISTICAL : SuggestMode::TONAL);
         EXPECT_EQ(pad(1).state, seventhState);
         EXPECT_EQ(pad(1).baseColor(), seventh);
         EXPECT_EQ(pad(2).baseColor(), fourth) << "the switch leaves the glows as they are";
@@ -356,7 +403,7 @@ TEST_F(ChordSuggestorTest, padEventPathAllocatesNothing)
         setPad(id, { id % 7 + 1, id % 7 + 3, id % 7 + 5 });
     MidiEvent on(0x90, 39, 100, 0), off(0x80, 39, 64, 0);
     for (bool stats : { false, true }) {
-        suggestor.useStats(stats);
+        suggestor.mode(stats ? SuggestMode::STATISTICAL : SuggestMode::TONAL);
         allocations = 0;
         countingAllocations = true;
         for (int i = 0; i < 3; ++i) {

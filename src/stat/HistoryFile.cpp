@@ -1,0 +1,312 @@
+#include "stat/HistoryFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Far above what the program writes (about 20 kB at most): a larger file is not a history.
+constexpr std::size_t MAX_SIZE = 1 << 20;
+const char* const MAGIC = "pallomex history";
+
+std::vector<std::string> wordsOf(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+bool number(const std::string& word, std::uint32_t& out)
+{
+    if (word.empty() || word.size() > 10)
+        return false;
+    std::uint64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned int>(c - '0');
+    }
+    if (value > 0xffffffffu)
+        return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool degree(const std::string& word, unsigned int& out)
+{
+    if (word.size() != 1 || word[0] < '1' || word[0] > '7')
+        return false;
+    out = static_cast<unsigned int>(word[0] - '1');
+    return true;
+}
+
+std::string errnoText(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+std::string HistoryFile::defaultPath()
+{
+    std::string base;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] ? home : ".") + "/.local/share";
+    }
+    return base + "/pallomex/history.txt";
+}
+
+HistoryFile::HistoryFile(std::string path)
+    : _path(std::move(path))
+{
+}
+
+std::string HistoryFile::format(const PadStatistics::Snapshot& snapshot)
+{
+    std::ostringstream out;
+    out << MAGIC << ' ' << VERSION << '\n';
+    out << "# What the chord suggestions learned. Degrees 1 to 7; counts of the next root 1 to "
+           "7.\n";
+    for (unsigned int from = 0; from < 7; ++from) {
+        out << "from " << from + 1;
+        for (unsigned int to = 0; to < 7; ++to)
+            out << ' ' << snapshot.transitions[7 * to + from];
+        out << '\n';
+    }
+    const std::array<std::uint32_t, 343>& pairs = snapshot.learned.pairs;
+    for (unsigned int first = 0; first < 7; ++first)
+        for (unsigned int second = 0; second < 7; ++second) {
+            const std::uint32_t* counts = &pairs[49 * first + 7 * second];
+            bool any = false;
+            for (unsigned int next = 0; next < 7; ++next)
+                any = any || counts[next] != 0;
+            if (!any)
+                continue;
+            out << "after " << first + 1 << ' ' << second + 1;
+            for (unsigned int next = 0; next < 7; ++next)
+                out << ' ' << counts[next];
+            out << '\n';
+        }
+    out << "recent";
+    for (std::uint8_t root : snapshot.learned.history) {
+        if (root == LearnedModel::BREAK)
+            out << " |";
+        else
+            out << ' ' << static_cast<unsigned int>(root) + 1;
+    }
+    out << '\n';
+    return out.str();
+}
+
+HistoryFile::Read HistoryFile::parse(
+    const std::string& text, PadStatistics::Snapshot& snapshot, std::string& reason)
+{
+    PadStatistics::Snapshot read;
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    bool header = false;
+    bool recent = false;
+    std::array<bool, 7> from {};
+    std::array<bool, 49> after {};
+    const auto bad = [&](const std::string& what) {
+        reason = "line " + std::to_string(lineNumber) + ": " + what;
+        return Read::BAD;
+    };
+    const auto whole = [&](const std::string& what) {
+        reason = what;
+        return Read::BAD;
+    };
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        const std::vector<std::string> words = wordsOf(line);
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        if (!header) {
+            std::uint32_t version = 0;
+            if (words.size() != 3 || words[0] + ' ' + words[1] != MAGIC
+                || !number(words[2], version) || version == 0)
+                return bad(
+                    "not a history file (it starts with \"pallomex history\" and a version)");
+            if (version > static_cast<std::uint32_t>(VERSION)) {
+                reason = "written by a later version of the program (file version "
+                    + std::to_string(version) + ")";
+                return Read::NEWER;
+            }
+            header = true;
+            continue;
+        }
+        const std::string& key = words[0];
+        if (key == "from") {
+            unsigned int root = 0;
+            if (words.size() != 9 || !degree(words[1], root))
+                return bad("\"from\" takes a degree 1 to 7 and seven counts");
+            if (from[root])
+                return bad("degree " + words[1] + " given twice");
+            from[root] = true;
+            for (unsigned int to = 0; to < 7; ++to)
+                if (!number(words[2 + to], read.transitions[7 * to + root]))
+                    return bad("bad count \"" + words[2 + to] + "\"");
+        } else if (key == "after") {
+            unsigned int first = 0, second = 0;
+            if (words.size() != 10 || !degree(words[1], first) || !degree(words[2], second))
+                return bad("\"after\" takes two degrees 1 to 7 and seven counts");
+            if (after[7 * first + second])
+                return bad("the pair " + words[1] + " " + words[2] + " given twice");
+            after[7 * first + second] = true;
+            for (unsigned int next = 0; next < 7; ++next)
+                if (!number(words[3 + next], read.learned.pairs[49 * first + 7 * second + next]))
+                    return bad("bad count \"" + words[3 + next] + "\"");
+        } else if (key == "recent") {
+            if (recent)
+                return bad("\"recent\" given twice");
+            recent = true;
+            if (words.size() - 1 > LearnedModel::HISTORY)
+                return bad("more than " + std::to_string(LearnedModel::HISTORY) + " recent roots");
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                unsigned int root = 0;
+                if (words[i] == "|")
+                    read.learned.history.push_back(LearnedModel::BREAK);
+                else if (degree(words[i], root))
+                    read.learned.history.push_back(static_cast<std::uint8_t>(root));
+                else
+                    return bad("bad recent root \"" + words[i] + "\"");
+            }
+        } else {
+            return bad("unknown entry \"" + key + "\"");
+        }
+    }
+    if (!header)
+        return whole("the file is empty");
+    for (unsigned int root = 0; root < 7; ++root)
+        if (!from[root])
+            return whole("no counts from degree " + std::to_string(root + 1));
+    if (!recent)
+        return whole("no \"recent\" entry");
+    snapshot = read;
+    return Read::LOADED;
+}
+
+HistoryFile::Read HistoryFile::read(PadStatistics::Snapshot& snapshot, std::string& reason) const
+{
+    const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Read::MISSING;
+        reason = errnoText("cannot be opened");
+        return Read::BAD;
+    }
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason = errnoText("cannot be read");
+            ::close(fd);
+            return Read::BAD;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > MAX_SIZE) {
+            ::close(fd);
+            reason = "larger than " + std::to_string(MAX_SIZE) + " bytes";
+            return Read::BAD;
+        }
+    }
+    ::close(fd);
+    return parse(text, snapshot, reason);
+}
+
+bool HistoryFile::write(const PadStatistics::Snapshot& snapshot, std::string& reason) const
+{
+    const std::filesystem::path path(_path);
+    std::error_code error;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    if (error) {
+        reason
+            = "the folder " + path.parent_path().string() + " cannot be made: " + error.message();
+        return false;
+    }
+    const std::string temporary = _path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        reason = errnoText(temporary + " cannot be made");
+        return false;
+    }
+    const bool written = writeAll(fd, format(snapshot)) && ::fsync(fd) == 0;
+    const std::string writeError
+        = written ? std::string() : errnoText(temporary + " cannot be written");
+    if (::close(fd) != 0 && written) {
+        reason = errnoText(temporary + " cannot be written");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (!written) {
+        reason = writeError;
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), _path.c_str()) != 0) {
+        reason = errnoText("cannot replace " + _path);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+std::string HistoryFile::moveAside(std::string& reason) const
+{
+    std::string aside = _path + ".bad";
+    for (int n = 2; exists(aside) && n < 1000; ++n)
+        aside = _path + "." + std::to_string(n) + ".bad";
+    if (::rename(_path.c_str(), aside.c_str()) != 0) {
+        reason = errnoText("cannot be moved to " + aside);
+        return std::string();
+    }
+    return aside;
+}
