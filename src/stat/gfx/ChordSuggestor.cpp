@@ -49,6 +49,7 @@ ChordSuggestor::ChordSuggestor(MidiRemapper& remapper, PadControllerObject& pads
     , _chooser(statistics)
     , _padGlow {}
     , _itemGlow(8u * selector.columnCount(), -1.0f)
+    , _itemClasses(8u * selector.columnCount())
 {
     for (unsigned int degree = 1; degree <= 7; ++degree)
         for (unsigned int d : { degree, degree + 2, degree + 4 })
@@ -105,9 +106,16 @@ void ChordSuggestor::light(PadEvent& event, unsigned int root, SuggestMode mode)
 void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, unsigned int n)
 {
     _padGlow.fill(-1.0f);
-    if (_itemGlow.size() != 8u * _selector.columnCount())
-        _itemGlow.resize(8u * _selector.columnCount());
+    const std::size_t items = 8u * _selector.columnCount();
+    if (_itemGlow.size() != items) {
+        _itemGlow.resize(items);
+        _itemClasses.resize(items);
+    }
     std::fill(_itemGlow.begin(), _itemGlow.end(), -1.0f);
+    // Each item's chord by class once, not once per triad.
+    for (unsigned int c = 0; c < _selector.columnCount(); ++c)
+        for (unsigned int j = 0; j < 8; ++j)
+            _itemClasses[8 * c + j] = DegreeClasses::of(_selector.getColumn(c)->chord(j));
     for (unsigned int i = 0; i < n; ++i) {
         const Chord& chord = triad(suggestions[i].degree);
         const float strength = suggestions[i].strength;
@@ -116,15 +124,10 @@ void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, un
             if (m != 0)
                 _padGlow[id] = std::max(_padGlow[id], glowOf(strength, m, _padClasses[id]));
         }
-        for (unsigned int c = 0; c < _selector.columnCount(); ++c) {
-            ChordColumn& column = *_selector.getColumn(c);
-            for (unsigned int j = 0; j < 8; ++j) {
-                const DegreeClasses candidate = DegreeClasses::of(column.chord(j));
-                const int m = matchOf(chord, candidate);
-                float& glow = _itemGlow[8 * c + j];
-                if (m != 0)
-                    glow = std::max(glow, glowOf(strength, m, candidate));
-            }
+        for (std::size_t k = 0; k < items; ++k) {
+            const int m = matchOf(chord, _itemClasses[k]);
+            if (m != 0)
+                _itemGlow[k] = std::max(_itemGlow[k], glowOf(strength, m, _itemClasses[k]));
         }
     }
 }

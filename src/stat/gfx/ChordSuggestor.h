@@ -77,4 +77,5 @@ private:
     std::array<float, 16> _padGlow;
     // Per item of every column, column by column; sized at construction.
     std::vector<float> _itemGlow;
+    std::vector<DegreeClasses> _itemClasses;
 };
