@@ -66,8 +66,8 @@ LearnedModel::LearnedModel()
 void LearnedModel::append(std::uint8_t root)
 {
     const std::uint64_t length = _length.load(std::memory_order_relaxed);
-    _ring[length % HISTORY].store(root, std::memory_order_relaxed);
-    _length.store(length + 1, std::memory_order_relaxed);
+    _ring[length % HISTORY].store(root, std::memory_order_release);
+    _length.store(length + 1, std::memory_order_release);
 }
 
 void LearnedModel::observe(unsigned int root)
@@ -82,10 +82,9 @@ void LearnedModel::observe(unsigned int root)
         = length < 2 ? BREAK : _ring[(length - 2) % HISTORY].load(std::memory_order_relaxed);
     const std::uint32_t version = _version.load(std::memory_order_relaxed);
     _version.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     if (last != BREAK && before != BREAK) {
         std::atomic<std::uint32_t>& cell = _pairs[49u * before + 7u * last + root];
-        cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     append(static_cast<std::uint8_t>(root));
     _version.store(version + 2, std::memory_order_release);
@@ -98,7 +97,6 @@ void LearnedModel::breakChain()
         return;
     const std::uint32_t version = _version.load(std::memory_order_relaxed);
     _version.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     append(BREAK);
     _version.store(version + 2, std::memory_order_release);
 }
@@ -107,10 +105,9 @@ void LearnedModel::clear()
 {
     const std::uint32_t version = _version.load(std::memory_order_relaxed);
     _version.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     for (std::atomic<std::uint32_t>& count : _pairs)
-        count.store(0, std::memory_order_relaxed);
-    _length.store(0, std::memory_order_relaxed);
+        count.store(0, std::memory_order_release);
+    _length.store(0, std::memory_order_release);
     _version.store(version + 2, std::memory_order_release);
 }
 
@@ -119,13 +116,12 @@ unsigned int LearnedModel::take()
     unsigned int n = 0;
     for (int attempt = 0; attempt < READ_TRIES; ++attempt) {
         const std::uint32_t before = _version.load(std::memory_order_acquire);
-        const std::uint64_t length = _length.load(std::memory_order_relaxed);
+        const std::uint64_t length = _length.load(std::memory_order_acquire);
         n = static_cast<unsigned int>(length < HISTORY ? length : HISTORY);
         for (unsigned int i = 0; i < n; ++i)
-            _view[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_relaxed);
+            _view[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_acquire);
         for (std::size_t k = 0; k < _pairs.size(); ++k)
-            _viewPairs[k] = _pairs[k].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            _viewPairs[k] = _pairs[k].load(std::memory_order_acquire);
         if ((before & 1u) == 0 && _version.load(std::memory_order_relaxed) == before)
             break;
     }
@@ -203,14 +199,13 @@ LearnedModel::State LearnedModel::state() const
     State state;
     for (int attempt = 0; attempt < SAVE_TRIES; ++attempt) {
         const std::uint32_t before = _version.load(std::memory_order_acquire);
-        const std::uint64_t length = _length.load(std::memory_order_relaxed);
+        const std::uint64_t length = _length.load(std::memory_order_acquire);
         const unsigned int n = static_cast<unsigned int>(length < HISTORY ? length : HISTORY);
         state.history.resize(n);
         for (unsigned int i = 0; i < n; ++i)
-            state.history[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_relaxed);
+            state.history[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_acquire);
         for (std::size_t k = 0; k < _pairs.size(); ++k)
-            state.pairs[k] = _pairs[k].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            state.pairs[k] = _pairs[k].load(std::memory_order_acquire);
         if ((before & 1u) == 0 && _version.load(std::memory_order_relaxed) == before)
             break;
     }
@@ -234,9 +229,8 @@ bool LearnedModel::restore(const State& state)
     clear();
     const std::uint32_t version = _version.load(std::memory_order_relaxed);
     _version.store(version + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     for (std::size_t k = 0; k < _pairs.size(); ++k)
-        _pairs[k].store(state.pairs[k], std::memory_order_relaxed);
+        _pairs[k].store(state.pairs[k], std::memory_order_release);
     for (std::uint8_t root : state.history)
         append(root);
     _version.store(version + 2, std::memory_order_release);

@@ -62,7 +62,9 @@ private:
     unsigned int take();
     void append(std::uint8_t root);
 
-    // Written by the MIDI side only: odd while a change is under way.
+    // Written by the MIDI side only: odd while a change is under way. A change's stores are
+    // releases after the odd count, a copy's loads acquires before the count is read again: a
+    // copy that saw any store of a change sees the count moved, and is taken again.
     std::atomic<std::uint32_t> _version;
     // Ring of the last HISTORY entries; _length counts every entry ever appended.
     std::array<std::atomic<std::uint8_t>, HISTORY> _ring;
