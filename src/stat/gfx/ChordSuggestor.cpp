@@ -97,7 +97,14 @@ void ChordSuggestor::light(PadEvent& event, unsigned int root, SuggestMode mode)
 {
     takePadClasses();
     SuggestionChooser::Suggestions suggestions;
-    const unsigned int n = _chooser.choose(root, mode, suggestions);
+    unsigned int n = 0;
+    if (event.midiEvent().isNoteOff() && mode != SuggestMode::TONAL) {
+        // A release clears what matches any of the seven triads: no strength is needed.
+        for (unsigned int degree = 1; degree <= 7; ++degree)
+            suggestions[n++] = { degree, 0.0f };
+    } else {
+        n = _chooser.choose(root, mode, suggestions);
+    }
     match(suggestions, n);
     lightPads(event);
     lightChordItems(event);
