@@ -8,7 +8,6 @@ HistoryKeeper::HistoryKeeper(PadStatistics& statistics, bool on, std::string pat
     : _statistics(statistics)
     , _file(std::move(path))
     , _on(on)
-    , _changed(false)
 {
     _timer.setSingleShot(true);
     _timer.setInterval(WRITE_DELAY_MS);
@@ -29,6 +28,7 @@ QString HistoryKeeper::load()
         // An emptied history (Control+0) starts as if there were none, the box plot included.
         if (!snapshot.empty())
             _statistics.restore(snapshot);
+        _written = snapshot;
         break;
     case HistoryFile::Read::NEWER:
         _on = false;
@@ -61,17 +61,17 @@ void HistoryKeeper::handleChange()
 {
     if (!_on)
         return;
-    _changed = true;
     _timer.start();
 }
 
 void HistoryKeeper::save()
 {
     _timer.stop();
-    if (!_on || !_changed)
+    if (!_on)
         return;
-    if (write(_statistics.snapshot()))
-        _changed = false;
+    const PadStatistics::Snapshot snapshot = _statistics.snapshot();
+    if (!(snapshot == _written) && write(snapshot))
+        _written = snapshot;
 }
 
 void HistoryKeeper::forget()
@@ -80,7 +80,9 @@ void HistoryKeeper::forget()
         return;
     // The MIDI side forgets in its next cycle; what it is left with is known now.
     _timer.stop();
-    _changed = !write(PadStatistics::Snapshot());
+    const PadStatistics::Snapshot empty;
+    if (write(empty))
+        _written = empty;
 }
 
 bool HistoryKeeper::write(const PadStatistics::Snapshot& snapshot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stat/HistoryFile.h"
+#include "stat/PadStatistics.h"
 #include "stat/PadStatsListener.h"
 
 #include <QObject>
@@ -9,8 +10,6 @@
 
 #include <functional>
 #include <string>
-
-class PadStatistics;
 
 // Keeps what the suggestions learned across runs: reads the history file into the statistics at
 // start, and writes it a few seconds after the counts changed, at quit and at once when
@@ -37,7 +36,8 @@ public:
 
     // The counts changed: written a few seconds from now.
     void handleChange() override;
-    // Written now, when anything changed since the last write.
+    // Written now, when what the statistics hold differs from what was read or written last
+    // (also for counts whose news has not reached this thread yet, as at quit).
     void save();
     // Everything was forgotten: an empty history is written at once.
     void forget();
@@ -48,7 +48,8 @@ private:
     PadStatistics& _statistics;
     HistoryFile _file;
     bool _on;
-    bool _changed;
+    // What the file holds now, as far as this run knows.
+    PadStatistics::Snapshot _written;
     std::string _lastProblem;
     std::function<void(const QString&)> _tell;
     QTimer _timer;

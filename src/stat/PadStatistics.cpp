@@ -64,6 +64,12 @@ bool PadStatistics::Snapshot::empty() const
     return learned.history.empty();
 }
 
+bool PadStatistics::Snapshot::operator==(const Snapshot& other) const
+{
+    return transitions == other.transitions && learned.pairs == other.learned.pairs
+        && learned.history == other.learned.history;
+}
+
 PadStatistics::Snapshot PadStatistics::snapshot() const
 {
     Snapshot snapshot;

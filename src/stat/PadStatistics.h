@@ -37,6 +37,7 @@ public:
         LearnedModel::State learned;
         // Nothing counted or learned.
         bool empty() const;
+        bool operator==(const Snapshot& other) const;
     };
 
     // [GUI] Entry to: how often root to followed root from (0-based, from < 7). The list is a

@@ -1,11 +1,13 @@
 // Quitting by signal is quitting: the real program on the test JACK server, with a chord held
-// from the keyboard, ends with exit code 0 on SIGTERM, SIGINT and SIGHUP alike, and the
-// synthesiser has heard every note it was sent turned off. A signal during the start-up stages
+// from the keyboard in play mode, ends with exit code 0 on SIGTERM, SIGINT and SIGHUP alike, the
+// synthesiser has heard every note it was sent turned off, and what the hits taught the
+// statistics is in the history file. A signal during the start-up stages
 // ends it as soon as the stage is done, also with exit code 0.
 #include "AppTestSupport.h"
 #include "JackMidiSink.h"
 #include "JackMidiSource.h"
 #include "JackTestServer.h"
+#include "stat/HistoryFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -43,10 +45,12 @@ int stillSounding(const std::vector<JackMidiSink::Message>& messages, int& ons)
 }
 
 // The program with empty pads, up to its window and ports; then the selector's chord onto pad 0,
-// and pad 0 held from the keyboard until the caller lets it go. The window, or empty.
-QString startHoldingPadZero(QProcess& program, JackMidiSource& controller, JackMidiSink& synth)
+// play mode, pad 0 hit once and then held from the keyboard until the caller lets it go (the
+// statistics count I -> I). The window, or empty.
+QString startHoldingPadZero(QProcess& program, JackMidiSource& controller, JackMidiSink& synth,
+    const QProcessEnvironment& env = apptest::programEnvironment())
 {
-    if (!apptest::startProgram(program, { "--empty" }))
+    if (!apptest::startProgram(program, { "--empty" }, env))
         return QString();
     const QString window = apptest::mainWindow(program);
     if (window.isEmpty()
@@ -56,8 +60,24 @@ QString startHoldingPadZero(QProcess& program, JackMidiSource& controller, JackM
         return QString();
     apptest::xdotool({ "windowfocus", "--sync", window });
     apptest::xdotool({ "key", "--clearmodifiers", "ctrl+Return" });
+    apptest::xdotool({ "key", "--clearmodifiers", "space" });
+    apptest::xdotool({ "key", "--clearmodifiers", "c" });
+    if (!synth.waitForCount(6))
+        return QString();
+    synth.clear();
     apptest::xdotool({ "keydown", "c" });
     return synth.waitForCount(3) ? window : QString();
+}
+
+// How often I followed I in the history file the program left in home; -1 when none is read.
+long savedTonicRepeats(const QTemporaryDir& home)
+{
+    PadStatistics::Snapshot saved;
+    std::string reason;
+    if (HistoryFile(home.filePath("data/pallomex/history.txt").toStdString()).read(saved, reason)
+        != HistoryFile::Read::LOADED)
+        return -1;
+    return saved.transitions[0];
 }
 
 class QuitSignal : public testing::TestWithParam<int> { };
@@ -73,7 +93,11 @@ TEST_P(QuitSignal, EndsTheProgramWithEveryNoteOffAndExitCodeZero)
     JackMidiSource controller("MPD Pads");
     JackMidiSink synth("FLUID Synth");
     QProcess program;
-    ASSERT_FALSE(startHoldingPadZero(program, controller, synth).isEmpty())
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_FALSE(
+        startHoldingPadZero(program, controller, synth, apptest::programEnvironment(home.path()))
+            .isEmpty())
         << "pad 0 did not sound; " << program.readAllStandardOutput().toStdString();
     int ons = 0;
 
@@ -90,6 +114,7 @@ TEST_P(QuitSignal, EndsTheProgramWithEveryNoteOffAndExitCodeZero)
     synth.waitForCount(6, std::chrono::milliseconds(1000));
     EXPECT_EQ(stillSounding(synth.messages(), ons), 0) << "notes hang after the signal";
     EXPECT_EQ(ons, 3);
+    EXPECT_EQ(savedTonicRepeats(home), 1) << "I -> I was not saved";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -158,7 +183,11 @@ TEST(QuitWithTheDisplay, TheNotesGoOffWhenTheXConnectionBreaks)
     JackMidiSource controller("MPD Pads");
     JackMidiSink synth("FLUID Synth");
     QProcess program;
-    ASSERT_FALSE(startHoldingPadZero(program, controller, synth).isEmpty())
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_FALSE(
+        startHoldingPadZero(program, controller, synth, apptest::programEnvironment(home.path()))
+            .isEmpty())
         << "pad 0 did not sound; " << program.readAllStandardOutput().toStdString();
 
     xvfb.kill();
@@ -173,4 +202,5 @@ TEST(QuitWithTheDisplay, TheNotesGoOffWhenTheXConnectionBreaks)
     int ons = 0;
     EXPECT_EQ(stillSounding(synth.messages(), ons), 0) << "notes hang after the display went";
     EXPECT_EQ(ons, 3);
+    EXPECT_EQ(savedTonicRepeats(home), 1) << "I -> I was not saved";
 }
