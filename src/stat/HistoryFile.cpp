@@ -62,6 +62,8 @@ bool writeAll(int fd, const std::string& text)
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
@@ -271,21 +273,15 @@ bool HistoryFile::write(const PadStatistics::Snapshot& snapshot, std::string& re
         reason = errnoText(temporary + " cannot be made");
         return false;
     }
-    const bool written = writeAll(fd, format(snapshot)) && ::fsync(fd) == 0;
-    const std::string writeError
-        = written ? std::string() : errnoText(temporary + " cannot be written");
-    if (::close(fd) != 0 && written) {
-        reason = errnoText(temporary + " cannot be written");
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (!written) {
-        reason = writeError;
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), _path.c_str()) != 0) {
-        reason = errnoText("cannot replace " + _path);
+    std::string failure;
+    if (!writeAll(fd, format(snapshot)) || ::fsync(fd) != 0)
+        failure = errnoText(temporary + " cannot be written");
+    if (::close(fd) != 0 && failure.empty())
+        failure = errnoText(temporary + " cannot be written");
+    if (failure.empty() && ::rename(temporary.c_str(), _path.c_str()) != 0)
+        failure = errnoText("cannot replace " + _path);
+    if (!failure.empty()) {
+        reason = failure;
         ::unlink(temporary.c_str());
         return false;
     }
