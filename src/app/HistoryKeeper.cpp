@@ -59,7 +59,9 @@ QString HistoryKeeper::load()
 
 void HistoryKeeper::handleChange()
 {
-    if (!_on)
+    // Not restarted by later changes: a player who never pauses still has it written every
+    // few seconds.
+    if (!_on || _timer.isActive())
         return;
     _timer.start();
 }

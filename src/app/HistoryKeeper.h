@@ -17,7 +17,7 @@
 // writes run here, never in the MIDI cycle; the statistics are read whole without a lock.
 class HistoryKeeper : public QObject, public PadStatsListener {
 public:
-    // Seconds between the last change and its write.
+    // Between a change and its write, other changes coming meanwhile included.
     static const int WRITE_DELAY_MS = 3000;
 
     HistoryKeeper(
@@ -34,7 +34,7 @@ public:
     // Where the problems of later writes go (a message box), once each.
     void tell(std::function<void(const QString&)> problem) { _tell = std::move(problem); }
 
-    // The counts changed: written a few seconds from now.
+    // The counts changed: written a few seconds from the first change not yet written.
     void handleChange() override;
     // Written now, when what the statistics hold differs from what was read or written last
     // (also for counts whose news has not reached this thread yet, as at quit).
