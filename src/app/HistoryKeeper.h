@@ -23,9 +23,6 @@ public:
     HistoryKeeper(
         PadStatistics& statistics, bool on, std::string path = HistoryFile::defaultPath());
 
-    bool on() const { return _on; }
-    const std::string& path() const { return _file.path(); }
-
     // Before the MIDI side counts into the statistics: the file into them. A file that cannot
     // be used is said on the console, and its message returned (empty when all went well):
     // a bad one is moved aside and counting starts from nothing; a later version's is left as

@@ -63,6 +63,14 @@ LearnedModel::LearnedModel()
     prior();
 }
 
+template <typename Change> void LearnedModel::change(Change&& stores)
+{
+    const std::uint32_t version = _version.load(std::memory_order_relaxed);
+    _version.store(version + 1, std::memory_order_relaxed);
+    stores();
+    _version.store(version + 2, std::memory_order_release);
+}
+
 void LearnedModel::append(std::uint8_t root)
 {
     const std::uint64_t length = _length.load(std::memory_order_relaxed);
@@ -80,14 +88,13 @@ void LearnedModel::observe(unsigned int root)
         return;
     const std::uint8_t before
         = length < 2 ? BREAK : _ring[(length - 2) % HISTORY].load(std::memory_order_relaxed);
-    const std::uint32_t version = _version.load(std::memory_order_relaxed);
-    _version.store(version + 1, std::memory_order_relaxed);
-    if (last != BREAK && before != BREAK) {
-        std::atomic<std::uint32_t>& cell = _pairs[49u * before + 7u * last + root];
-        cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-    append(static_cast<std::uint8_t>(root));
-    _version.store(version + 2, std::memory_order_release);
+    change([&] {
+        if (last != BREAK && before != BREAK) {
+            std::atomic<std::uint32_t>& cell = _pairs[49u * before + 7u * last + root];
+            cell.store(cell.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
+        append(static_cast<std::uint8_t>(root));
+    });
 }
 
 void LearnedModel::breakChain()
@@ -95,39 +102,32 @@ void LearnedModel::breakChain()
     const std::uint64_t length = _length.load(std::memory_order_relaxed);
     if (length == 0 || _ring[(length - 1) % HISTORY].load(std::memory_order_relaxed) == BREAK)
         return;
-    const std::uint32_t version = _version.load(std::memory_order_relaxed);
-    _version.store(version + 1, std::memory_order_relaxed);
-    append(BREAK);
-    _version.store(version + 2, std::memory_order_release);
+    change([this] { append(BREAK); });
 }
 
 void LearnedModel::clear()
 {
-    const std::uint32_t version = _version.load(std::memory_order_relaxed);
-    _version.store(version + 1, std::memory_order_relaxed);
-    for (std::atomic<std::uint32_t>& count : _pairs)
-        count.store(0, std::memory_order_release);
-    _length.store(0, std::memory_order_release);
-    _version.store(version + 2, std::memory_order_release);
+    change([this] {
+        for (std::atomic<std::uint32_t>& count : _pairs)
+            count.store(0, std::memory_order_release);
+        _length.store(0, std::memory_order_release);
+    });
 }
 
-unsigned int LearnedModel::take()
+unsigned int LearnedModel::copy(int tries, std::uint8_t* history, std::uint32_t* pairs) const
 {
     unsigned int n = 0;
-    for (int attempt = 0; attempt < READ_TRIES; ++attempt) {
+    for (int attempt = 0; attempt < tries; ++attempt) {
         const std::uint32_t before = _version.load(std::memory_order_acquire);
         const std::uint64_t length = _length.load(std::memory_order_acquire);
         n = static_cast<unsigned int>(length < HISTORY ? length : HISTORY);
         for (unsigned int i = 0; i < n; ++i)
-            _view[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_acquire);
+            history[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_acquire);
         for (std::size_t k = 0; k < _pairs.size(); ++k)
-            _viewPairs[k] = _pairs[k].load(std::memory_order_acquire);
+            pairs[k] = _pairs[k].load(std::memory_order_acquire);
         if ((before & 1u) == 0 && _version.load(std::memory_order_relaxed) == before)
             break;
     }
-    for (unsigned int i = 0; i < n; ++i)
-        if (_view[i] > BREAK)
-            _view[i] = BREAK;
     return n;
 }
 
@@ -135,7 +135,7 @@ void LearnedModel::strengths(
     unsigned int root, const std::array<std::uint32_t, 49>& transitions, std::array<float, 7>& out)
 {
     assert(root < 7);
-    const unsigned int n = take();
+    const unsigned int n = copy(READ_TRIES, _view.data(), _viewPairs.data());
     // The context, oldest first: the roots played up to root when it is the last one played.
     std::array<std::uint8_t, ORDER> context {};
     unsigned int length = 0;
@@ -197,18 +197,8 @@ void LearnedModel::strengths(
 LearnedModel::State LearnedModel::state() const
 {
     State state;
-    for (int attempt = 0; attempt < SAVE_TRIES; ++attempt) {
-        const std::uint32_t before = _version.load(std::memory_order_acquire);
-        const std::uint64_t length = _length.load(std::memory_order_acquire);
-        const unsigned int n = static_cast<unsigned int>(length < HISTORY ? length : HISTORY);
-        state.history.resize(n);
-        for (unsigned int i = 0; i < n; ++i)
-            state.history[i] = _ring[(length - n + i) % HISTORY].load(std::memory_order_acquire);
-        for (std::size_t k = 0; k < _pairs.size(); ++k)
-            state.pairs[k] = _pairs[k].load(std::memory_order_acquire);
-        if ((before & 1u) == 0 && _version.load(std::memory_order_relaxed) == before)
-            break;
-    }
+    state.history.resize(HISTORY);
+    state.history.resize(copy(SAVE_TRIES, state.history.data(), state.pairs.data()));
     return state;
 }
 
@@ -226,13 +216,12 @@ bool LearnedModel::restore(const State& state)
 {
     if (!valid(state))
         return false;
-    clear();
-    const std::uint32_t version = _version.load(std::memory_order_relaxed);
-    _version.store(version + 1, std::memory_order_relaxed);
-    for (std::size_t k = 0; k < _pairs.size(); ++k)
-        _pairs[k].store(state.pairs[k], std::memory_order_release);
-    for (std::uint8_t root : state.history)
-        append(root);
-    _version.store(version + 2, std::memory_order_release);
+    change([&] {
+        for (std::size_t k = 0; k < _pairs.size(); ++k)
+            _pairs[k].store(state.pairs[k], std::memory_order_release);
+        _length.store(0, std::memory_order_release);
+        for (std::uint8_t root : state.history)
+            append(root);
+    });
     return true;
 }

@@ -57,10 +57,12 @@ public:
     static bool valid(const State& state);
 
 private:
-    // [GUI] The history into _view, oldest first, and the pair counts into _viewPairs; returns
-    // the number of roots copied.
-    unsigned int take();
+    // [MIDI] The stores of one change, the sequence count odd around them.
+    template <typename Change> void change(Change&& stores);
     void append(std::uint8_t root);
+    // [GUI] The history (oldest first, HISTORY entries of room) and the pair counts, whole
+    // unless every one of tries overlapped a change; returns the number of roots copied.
+    unsigned int copy(int tries, std::uint8_t* history, std::uint32_t* pairs) const;
 
     // Written by the MIDI side only: odd while a change is under way. A change's stores are
     // releases after the odd count, a copy's loads acquires before the count is read again: a

@@ -55,13 +55,7 @@ void PadStatistics::breakChain()
 
 bool PadStatistics::Snapshot::empty() const
 {
-    for (std::uint32_t count : transitions)
-        if (count != 0)
-            return false;
-    for (std::uint32_t count : learned.pairs)
-        if (count != 0)
-            return false;
-    return learned.history.empty();
+    return *this == Snapshot();
 }
 
 bool PadStatistics::Snapshot::operator==(const Snapshot& other) const

@@ -19,19 +19,14 @@ SuggestMap& SuggestionChooser::map()
 
 unsigned int SuggestionChooser::choose(unsigned int root, SuggestMode mode, Suggestions& out)
 {
-    assert(root < 7);
-    if (mode == SuggestMode::TONAL) {
-        unsigned int n = 0;
-        for (unsigned int degree : _tonalMap.getSuggestion(root))
-            if (n < out.size())
-                out[n++] = { degree, 1.0f };
-        return n;
-    }
     std::array<float, 7> strength {};
     strengths(root, mode, strength);
+    // The table suggests only what it lists; the counting modes all seven, 0 included.
+    unsigned int n = 0;
     for (unsigned int j = 0; j < 7; ++j)
-        out[j] = { j + 1, strength[j] };
-    return 7;
+        if (mode != SuggestMode::TONAL || strength[j] > 0.0f)
+            out[n++] = { j + 1, strength[j] };
+    return n;
 }
 
 void SuggestionChooser::strengths(unsigned int root, SuggestMode mode, std::array<float, 7>& out)

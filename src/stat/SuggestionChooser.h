@@ -30,9 +30,8 @@ public:
     // The map of the tonal table, or of the statistics in the two modes that count.
     SuggestMap& map();
 
-    // The triads after a chord on the 0-based root, in the order they are lit, as the mode
-    // chooses them; returns how many. Statistical and Learned give all seven, also those of
-    // strength 0.
+    // The triads after a chord on the 0-based root, by degree, as the mode chooses them;
+    // returns how many. Statistical and Learned give all seven, also those of strength 0.
     unsigned int choose(unsigned int root, SuggestMode mode, Suggestions& out);
     // The strength of each 1-based degree d at d - 1, the played one included, in the mode.
     void strengths(unsigned int root, SuggestMode mode, std::array<float, 7>& out);
