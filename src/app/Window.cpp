@@ -28,6 +28,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <iostream>
 
 Window::Window()
@@ -40,6 +41,7 @@ Window::Window()
     , _history(nullptr)
     , _suggestLabel(nullptr)
     , _statusLabel(nullptr)
+    , _statusTimer(std::make_unique<QTimer>())
     , _voiceLeading(false)
     , _timer(nullptr)
     , _padEvents(nullptr)
@@ -62,6 +64,9 @@ Window::Window()
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, this, &Window::tick);
     _timer->start(50);
+    _statusTimer->setSingleShot(true);
+    connect(_statusTimer.get(), &QTimer::timeout, this, &Window::showStatus);
+    updateStatus();
 
     createMenus();
 }
@@ -153,12 +158,36 @@ void Window::statusLabel(GfxFtStringObject* label)
 
 void Window::updateStatus()
 {
-    if (!_statusLabel)
-        return;
-    std::string text = KeyState::INSTANCE()->playMode() ? "Play" : "Edit";
-    if (_voiceLeading)
-        text += "    Voice leading";
-    _statusLabel->setText(text);
+    _status.field(StatusLine::PLAY, KeyState::INSTANCE()->playMode() ? "Play" : "Edit");
+    _status.field(StatusLine::VOICE_LEADING, _voiceLeading ? "Voice leading" : "");
+    showStatus();
+}
+
+void Window::statusField(StatusLine::Field field, const std::string& text)
+{
+    if (_status.field(field, text))
+        showStatus();
+}
+
+void Window::statusMessage(const std::string& text)
+{
+    _status.message(text);
+    showStatus();
+}
+
+void Window::showStatus()
+{
+    const StatusLine::Clock::time_point now = StatusLine::Clock::now();
+    if (_statusLabel)
+        _statusLabel->setText(_status.text(now).c_str());
+    // Woken again when the message goes, to draw the line without it.
+    const StatusLine::Clock::time_point ends = _status.messageEnds();
+    if (ends != StatusLine::Clock::time_point::max() && ends > now) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(ends - now);
+        _statusTimer->start(static_cast<int>(left.count()));
+    } else {
+        _statusTimer->stop();
+    }
 }
 
 void Window::tellProblem(const QString& title, const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GLWidget.h"
+#include "util/StatusLine.h"
 
 #include <QMainWindow>
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <bitset>
+#include <memory>
 
 class PadController;
 class ChordSelector;
@@ -55,11 +57,17 @@ public:
     void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
     // What keeps the statistics across runs: told when Control+0 forgot them.
     void history(HistoryKeeper* keeper) { _history = keeper; }
-    // The one status line under the key label: "Edit" or "Play", and voice leading when on.
+    // The one status line under the key label: its fixed fields ("Edit" or "Play", voice leading
+    // when on, and those the other parts set) and one message slot.
     GfxFtStringObject* statusLabel() const { return _statusLabel; }
     void statusLabel(GfxFtStringObject* label);
     // Rewrites the status line from the play mode and the switches it names.
     void updateStatus();
+    // One field of the status line; empty text hides it.
+    void statusField(StatusLine::Field field, const std::string& text);
+    // A message in the status line for a few seconds, or until the next one.
+    void statusMessage(const std::string& text);
+    const StatusLine& status() const { return _status; }
     bool voiceLeadingShown() const { return _voiceLeading; }
 
     // Tells the player of a problem in a message box that does not block the window (the console
@@ -138,6 +146,8 @@ private slots:
 
 private:
     void createMenus();
+    // The status line's text to its label, and a wake-up for when its message goes.
+    void showStatus();
     void sendPad(unsigned int pad, int status);
     // The selector is there and drawn (also while it slides out).
     bool selectorShown() const;
@@ -159,6 +169,9 @@ private:
     HistoryKeeper* _history;
     GfxFtStringObject* _suggestLabel;
     GfxFtStringObject* _statusLabel;
+    StatusLine _status;
+    // Wakes the status line when its message goes (not a child: the repaint timer is the one).
+    std::unique_ptr<QTimer> _statusTimer;
     // Voice leading is on: the remapper leads, the status line and the menu item say so.
     bool _voiceLeading;
     QTimer* _timer;
