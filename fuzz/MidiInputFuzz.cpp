@@ -76,6 +76,9 @@ public:
             check(!on, "a sounding note was sounded again");
             on = true;
         } else {
+            // A release turns off only what the program sounded: anything else could cut a
+            // note another sender holds.
+            check(on, "a note-off for a note that was not sounding");
             on = false;
         }
     }

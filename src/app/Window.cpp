@@ -139,6 +139,12 @@ void Window::padController(PadController* controller)
             QKeySequence(keyOfPad(pad)).toString().toStdString());
     if (controller && _voiceLeading)
         controller->remapper().voiceLeading(true);
+    // What the MIDI side lost is told in the status line, the first of each kind for a while.
+    if (controller)
+        controller->remapper().onLoss([window = QPointer<Window>(this)](const std::string& line) {
+            if (window)
+                window->statusMessage(line);
+        });
     delete _padEvents;
     _padEvents = nullptr;
     if (!controller || controller->remapper().eventFd() < 0)
@@ -227,8 +233,13 @@ void Window::showEvent(QShowEvent* event)
 
 void Window::tick()
 {
-    if (_padController)
+    if (_padController) {
         _padController->drainEvents();
+        // Until the next start.
+        const std::size_t lost = _padController->remapper().losses().notes();
+        statusField(
+            StatusLine::LOST, lost == 0 ? "" : std::to_string(lost) + " MIDI messages lost");
+    }
     _glWidget.animate();
 }
 
