@@ -106,6 +106,38 @@ protected:
         return out;
     }
 
+    // Pad 3 as a file loads it into fresh pads: the chord 1 3 5 with these attributes.
+    PadData loadedTriad(const std::string& chordAttributes)
+    {
+        MidiEngine engine;
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
+            + chordAttributes
+            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
+            + "</ScaleValues></Chord></Pad></PadController>";
+        EXPECT_EQ(loadText(doc, true, remapper), "") << chordAttributes;
+        return remapper.padData(3);
+    }
+
+    // A file whose second record's chord has the attribute at value does not load, says why, and
+    // changes no pad, not even the first record's.
+    void expectRefused(
+        const std::string& attribute, const std::string& value, const std::string& why)
+    {
+        const std::vector<PadState> before = snapshot(_remapper);
+        const std::string doc = std::string(R"(<PadController>)")
+            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1" mode="Dorian"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
+            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" )" + attribute + "=\""
+            + value + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
+            + "</PadController>";
+        const std::string out = loadText(doc, false, _remapper);
+        EXPECT_EQ(out,
+            "Failed to load file: " + path("doc.xml").toStdString() + " (pad record 2: " + attribute
+                + " \"" + value + "\" " + why + ")\n");
+        EXPECT_EQ(snapshot(_remapper), before) << attribute << "=" << value;
+    }
+
     QTemporaryDir _dir;
     MidiEngine _engine;
     MidiRemapper _remapper { _engine };
@@ -389,39 +421,11 @@ TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
         { R"(octave="4" voicing="inv1")", "inv1", Voicing::ROOT },
     };
     for (const auto& c : cases) {
-        MidiEngine engine;
-        MidiRemapper remapper(engine);
-        remapper.initialize();
-        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
-            + c.chordAttributes
-            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
-            + "</ScaleValues></Chord></Pad></PadController>";
-        EXPECT_EQ(loadText(doc, true, remapper), "") << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().label(), c.label) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().voicing(), c.voicing) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).outputNotes(),
-            Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().voicing(), c.voicing) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
             << c.chordAttributes;
-    }
-}
-
-// An unknown voicing refuses the whole file, like every other bad value: no pad changes, not
-// even those of the records before it.
-TEST_F(PadSetFileTest, AnUnknownVoicingRefusesTheWholeFile)
-{
-    const std::vector<PadState> before = snapshot(_remapper);
-    const QString name = path("doc.xml");
-    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" }) {
-        const std::string doc = std::string(R"(<PadController>)")
-            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
-            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" voicing=")" + value
-            + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
-            + "</PadController>";
-        const std::string out = loadText(doc, false, _remapper);
-        EXPECT_EQ(out,
-            "Failed to load file: " + name.toStdString() + " (pad record 2: voicing \"" + value
-                + "\" is none of inv1, inv2, inv3, drop2, open)\n");
-        EXPECT_EQ(snapshot(_remapper), before) << value;
     }
 }
 
@@ -486,38 +490,28 @@ TEST_F(PadSetFileTest, TheModeIsTakenByNameFromTheThirdAttributeOn)
         { R"(octave="4" mode="Minor")", "Minor", std::nullopt, { 60, 64, 67 } },
     };
     for (const auto& c : cases) {
-        MidiEngine engine;
-        MidiRemapper remapper(engine);
-        remapper.initialize();
-        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
-            + c.chordAttributes
-            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
-            + "</ScaleValues></Chord></Pad></PadController>";
-        EXPECT_EQ(loadText(doc, true, remapper), "") << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().label(), c.label) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().mode(), c.mode) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).outputNotes(), c.notes) << c.chordAttributes;
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().mode(), c.mode) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), c.notes) << c.chordAttributes;
     }
 }
 
-// An unknown mode refuses the whole file with its message; no pad changes.
+// An unknown voicing refuses the whole file, like every other bad value: no pad changes, not
+// even those of the records before it.
+TEST_F(PadSetFileTest, AnUnknownVoicingRefusesTheWholeFile)
+{
+    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" })
+        expectRefused("voicing", value, "is none of inv1, inv2, inv3, drop2, open");
+}
+
+// So does an unknown mode, with its message.
 TEST_F(PadSetFileTest, AnUnknownModeRefusesTheWholeFile)
 {
-    const std::vector<PadState> before = snapshot(_remapper);
-    const QString name = path("doc.xml");
-    for (const char* value : { "dorian", "", "Aeolian", "Ionian", "Minor (H)", "Minor(h)" }) {
-        const std::string doc = std::string(R"(<PadController>)")
-            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" mode="Dorian"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
-            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" mode=")" + value
-            + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
-            + "</PadController>";
-        const std::string out = loadText(doc, false, _remapper);
-        EXPECT_EQ(out,
-            "Failed to load file: " + name.toStdString() + " (pad record 2: mode \"" + value
-                + "\" is none of Major, Minor, Minor(H), Lydian, Dorian, Phrygian, Mixolydian, "
-                  "Locrian, Minor(M))\n");
-        EXPECT_EQ(snapshot(_remapper), before) << value;
-    }
+    for (const char* value : { "dorian", "", "Aeolian", "Ionian", "Minor (H)", "Minor(h)" })
+        expectRefused("mode", value,
+            "is none of Major, Minor, Minor(H), Lydian, Dorian, Phrygian, Mixolydian, Locrian, "
+            "Minor(M)");
 }
 
 TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)
