@@ -1,4 +1,5 @@
 #include "pad/midi/PadData.h"
+#include "TestChords.h"
 #include "key/KeyState.h"
 #include "pad/midi/ClassException.h"
 
@@ -102,9 +103,7 @@ TEST_F(PadDataTest, aBorrowedChordPlaysItsOwnModeInTheCurrentKey)
     };
     for (const Case& c : cases) {
         setKey(c.key, c.current);
-        Chord chord;
-        for (unsigned int d : c.degrees)
-            chord.addScaleValue(d);
+        Chord chord = chordOf(c.degrees);
         chord.mode(c.own);
         PadData pad(0);
         pad.setChord(chord);
@@ -114,9 +113,7 @@ TEST_F(PadDataTest, aBorrowedChordPlaysItsOwnModeInTheCurrentKey)
     }
 
     // Across key and mode changes: the key moves it, the current mode never does.
-    Chord flatSeven;
-    for (unsigned int d : { 7, 9, 11 })
-        flatSeven.addScaleValue(d);
+    Chord flatSeven = chordOf({ 7, 9, 11 });
     flatSeven.mode(MINOR);
     PadData pad(0);
     setKey(0, MAJOR);
