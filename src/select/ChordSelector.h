@@ -3,6 +3,7 @@
 #include "gfx/object/GfxBoxObject.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "gfx/object/GfxSlidingObject.h"
+#include "music/ChordShapes.h"
 #include "select/ChordColumn.h"
 
 #include <memory>
@@ -27,7 +28,11 @@ public:
     ~ChordSelector() override;
 
     void initialize();
-    void addChordColumn(const char* title, Chord& base, bool lowerCase, const char* suffix);
+    // A column of the shape's chords, labelled for the mode of the moment.
+    void addChordColumn(const ChordShapes::Shape& shape);
+    // The labels again, for the key and mode of the moment: the Triad and Seventh columns name
+    // each chord's quality as it sounds now.
+    void relabel();
 
     // The new column selects the row the old one had; a sounding audition ends.
     void selectColumn(unsigned int i);
@@ -62,6 +67,8 @@ protected:
     void drawComponent() override;
 
 private:
+    void relabel(std::size_t column);
+
     MidiEngine& _midiEngine;
     NoteSources& _noteSources;
     unsigned int _columnIndex;
@@ -69,4 +76,6 @@ private:
     unsigned int _octave;
     GfxFtStringObject _octaveText;
     std::vector<std::unique_ptr<GfxBoxObject>> _columnMarkers;
+    // The shape of each column, from the library.
+    std::vector<const ChordShapes::Shape*> _shapes;
 };

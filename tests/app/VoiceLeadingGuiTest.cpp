@@ -96,7 +96,6 @@ TEST_F(VoiceLeadingSwitch, LAndTheMenuItemTurnItOnAndOffAndSayIt)
     apptest::AppScene app;
     Settings settings;
     app.window.settings(&settings);
-    app.window.statusLabel(&app.keyLabel.statusLine());
     fillPads(app);
     QAction* item = app.window.voiceLeadingAction();
     ASSERT_NE(item, nullptr);
@@ -132,7 +131,7 @@ TEST_F(VoiceLeadingSwitch, LAndTheMenuItemTurnItOnAndOffAndSayIt)
         EXPECT_EQ(item->isChecked(), step.on) << step.what;
         EXPECT_EQ(app.pads.remapper().voiceLeading(), step.on) << step.what;
         EXPECT_EQ(settings.voiceLeading(), step.on) << step.what;
-        EXPECT_EQ(app.keyLabel.statusLine().text(), step.status) << step.what;
+        EXPECT_EQ(app.window.statusText(), step.status) << step.what;
         // Each pad's chord voiced close to the chord before, or as it is.
         EXPECT_EQ(playIThenIV(app), step.on ? LED : AS_VOICED) << step.what;
     }
@@ -152,12 +151,11 @@ TEST_F(VoiceLeadingSwitch, TheNextStartRestoresItQuietly)
         Settings settings;
         app.window.settings(&settings);
         testing::internal::CaptureStdout();
-        app.window.restoreVoiceLeading();
-        app.window.statusLabel(&app.keyLabel.statusLine());
+        app.window.restoreSettings();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << kept;
         EXPECT_EQ(app.window.voiceLeading(), kept);
         EXPECT_EQ(app.window.voiceLeadingAction()->isChecked(), kept);
-        EXPECT_EQ(app.keyLabel.statusLine().text(), kept ? "Edit    Voice leading" : "Edit");
+        EXPECT_EQ(app.window.statusText(), kept ? "Edit    Voice leading" : "Edit");
         EXPECT_EQ(playIThenIV(app), kept ? LED : AS_VOICED) << kept;
     }
 }

@@ -888,20 +888,15 @@ TEST_F(WindowWithPads, EachPadShowsItsKey)
     }
 }
 
-// The status line under the key label names the mode: "Edit" or "Play".
+// The status line under the scene names the mode: "Edit" or "Play".
 TEST(WindowShell, TheStatusLineNamesEditAndPlayMode)
 {
     resetKeyState();
     Window window;
-    KeyStateLabel label;
-    window.statusLabel(&label.statusLine());
-    EXPECT_EQ(label.statusLine().text(), "Edit");
+    EXPECT_EQ(window.statusText(), "Edit");
     window.setPlayMode(true);
-    EXPECT_EQ(label.statusLine().text(), "Play");
+    EXPECT_EQ(window.statusText(), "Play");
     window.setPlayMode(false);
-    EXPECT_EQ(label.statusLine().text(), "Edit");
-    // Under the key and mode texts, smaller than they are.
-    EXPECT_LT(label.statusLine().position()[1], label.keyLabel().position()[1]);
-    EXPECT_LT(label.statusLine().fontSize(), label.keyLabel().fontSize());
+    EXPECT_EQ(window.statusText(), "Edit");
     resetKeyState();
 }

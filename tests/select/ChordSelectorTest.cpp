@@ -84,10 +84,10 @@ TEST_F(ChordSelectorTest, browsingWrapsAndAColumnSwitchKeepsTheRow)
         const char* label;
     };
     const Move moves[] = {
-        { "down", [&] { selector.next(); }, 4, 1, "II" },
-        { "down", [&] { selector.next(); }, 4, 2, "III" },
+        { "down", [&] { selector.next(); }, 4, 1, "ii" },
+        { "down", [&] { selector.next(); }, 4, 2, "iii" },
         { "down", [&] { selector.next(); }, 4, 3, "IV" },
-        { "right", [&] { selector.nextColumn(); }, 5, 3, "IV 7" },
+        { "right", [&] { selector.nextColumn(); }, 5, 3, "IV maj7" },
         { "right", [&] { selector.nextColumn(); }, 6, 3, "IV 4" },
         { "right past Fourth", [&] { selector.nextColumn(); }, 0, 3, "iv" },
         { "left past Note", [&] { selector.prevColumn(); }, 6, 3, "IV 4" },
@@ -161,7 +161,7 @@ TEST_F(ChordSelectorTest, currentChordCopiesWithValuesOctaveAndLabel)
     Chord copy(*selector.currentChord());
     EXPECT_EQ(copy.scaleValues(), (std::vector<int> { 2, 4, 6, 8 }));
     EXPECT_EQ(copy.octave(), 4);
-    EXPECT_EQ(copy.label(), "II 7");
+    EXPECT_EQ(copy.label(), "ii 7");
 }
 
 // An audition outlives hide(); only stop() or a row or column change ends it.
@@ -188,10 +188,10 @@ TEST_F(ChordSelectorTest, voicingsBelongToEachItemAndTravelWithTheChord)
     selector.nextColumn();
     selector.nextVoicing();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV1);
-    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II 7 1st inv");
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "ii 7 1st inv");
     selector.prevColumn();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::OPEN);
-    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II open");
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "ii open");
     selector.prev();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV2);
     EXPECT_EQ(selector.currentColumn()->item(0).text(), "I 2nd inv");
@@ -202,4 +202,32 @@ TEST_F(ChordSelectorTest, voicingsBelongToEachItemAndTravelWithTheChord)
     EXPECT_EQ(recorder.take(), noteOns({ 67, 72, 76 }));
     selector.stop();
     EXPECT_TRUE(recorder.sounding().empty());
+}
+
+// The Triad and Seventh columns follow the mode: relabel() names each chord's quality as it
+// sounds now; a chord copied to a pad carries the label of the moment.
+TEST_F(ChordSelectorTest, relabelNamesTheQualitiesOfTheModeOfTheMoment)
+{
+    const auto labels = [&](unsigned int column) {
+        std::vector<std::string> all;
+        for (unsigned int row = 0; row < ChordColumn::ROWS; ++row)
+            all.push_back(selector.getColumn(column)->item(row).text());
+        return all;
+    };
+    using Labels = std::vector<std::string>;
+    KeyState::INSTANCE()->key(9);
+    KeyState::INSTANCE()->mode(MINOR_H);
+    selector.relabel();
+    // Harmonic minor's III takes the natural minor's seventh (the pads' rule): a major chord.
+    EXPECT_EQ(labels(4), (Labels { "i", "ii\u00B0", "III", "iv", "V", "VI", "vii\u00B0", "i" }));
+    EXPECT_EQ(labels(5)[4], "V 7");
+    EXPECT_EQ(labels(5)[6], "vii \u00B07");
+    EXPECT_EQ(labels(1)[1], "ii3") << "the other columns keep their labels";
+    selector.selectColumn(4);
+    selector.next();
+    EXPECT_EQ(Chord(*selector.currentChord()).label(), "ii\u00B0");
+    KeyState::INSTANCE()->mode(MAJOR);
+    selector.relabel();
+    EXPECT_EQ(labels(4)[1], "ii");
+    resetKeyState();
 }

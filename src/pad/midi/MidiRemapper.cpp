@@ -40,6 +40,7 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
     , _keyEvent(0x90, 0, 0, 0)
     , _copyEvent(0x90, 0, 0, 0)
     , _leading(false)
+    , _outputChannel(0)
     , _nextTable(nullptr)
     , _pushed(0)
     , _handled(0)
@@ -199,6 +200,16 @@ void MidiRemapper::run(const Command& command)
         break;
     case Command::VOICE_LEADING:
         _leading = command.on;
+        break;
+    case Command::PROGRAM: {
+        const unsigned char bytes[2]
+            = { static_cast<unsigned char>(0xC0 | _outputChannel), command.velocity };
+        _keyEvent.message().assign(bytes, bytes + 2);
+        _midiEngine.sendMidiMessage(_keyEvent);
+        break;
+    }
+    case Command::OUTPUT_CHANNEL:
+        _outputChannel = command.channel;
         break;
     }
 }
@@ -452,6 +463,24 @@ void MidiRemapper::voiceLeading(bool on)
     Command command;
     command.kind = Command::VOICE_LEADING;
     command.on = on;
+    push(command);
+}
+
+void MidiRemapper::program(int program)
+{
+    assert(program >= 0 && program < 128);
+    Command command;
+    command.kind = Command::PROGRAM;
+    command.velocity = static_cast<std::uint8_t>(program);
+    push(command);
+}
+
+void MidiRemapper::outputChannel(unsigned int channel)
+{
+    assert(channel < 16);
+    Command command;
+    command.kind = Command::OUTPUT_CHANNEL;
+    command.channel = static_cast<std::uint8_t>(channel);
     push(command);
 }
 

@@ -123,6 +123,10 @@ public:
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
+    // [GUI] A program change (0 to 127) to the synthesiser on the output channel.
+    void program(int program);
+    // [GUI] The output channel (0 to 15) that program changes go out on from now on.
+    void outputChannel(unsigned int channel);
     // [GUI] Waits, at most milliseconds, until the MIDI side has handled every command queued so
     // far; false when the time ran out.
     bool sync(int milliseconds = 1000);
@@ -143,7 +147,9 @@ private:
             PORT,
             COUNTER,
             RESET_COUNTS,
-            VOICE_LEADING
+            VOICE_LEADING,
+            PROGRAM,
+            OUTPUT_CHANNEL
         };
         Kind kind = PAD;
         std::uint8_t id = 0;
@@ -210,6 +216,8 @@ private:
     // releases, key and mode changes: they are the notes that sounded.
     bool _leading;
     VoiceLeader::Notes _previous;
+    // [MIDI] The output channel (0 to 15).
+    std::uint8_t _outputChannel;
     // Pads whose last message from the MIDI input was a hit.
     std::bitset<16> _inputHeld;
     // Pads that an input change released: the old hold's own release, should it still come, is
