@@ -12,10 +12,24 @@ bool HeldKeys::down(std::uint32_t code) const
     return std::find(_down.begin(), _down.end(), code) != _down.end();
 }
 
+void HeldKeys::releaseOthers(std::uint32_t code, std::vector<Release>& due)
+{
+    for (auto it = _heldBack.begin(); it != _heldBack.end();) {
+        if (it->release.code == code) {
+            ++it;
+            continue;
+        }
+        due.push_back(it->release);
+        _down.erase(std::remove(_down.begin(), _down.end(), it->release.code), _down.end());
+        it = _heldBack.erase(it);
+    }
+}
+
 bool HeldKeys::press(std::uint32_t code, unsigned long time, std::vector<Release>& due)
 {
     if (code == 0)
         return true;
+    releaseOthers(code, due);
     const auto held = std::find_if(_heldBack.begin(), _heldBack.end(),
         [code](const Held& h) { return h.release.code == code; });
     if (held != _heldBack.end()) {
@@ -34,10 +48,12 @@ bool HeldKeys::press(std::uint32_t code, unsigned long time, std::vector<Release
     return true;
 }
 
-bool HeldKeys::release(int key, std::uint32_t code, unsigned long time, Clock::time_point now)
+bool HeldKeys::release(int key, std::uint32_t code, unsigned long time, Clock::time_point now,
+    std::vector<Release>& due)
 {
     if (code == 0)
         return true;
+    releaseOthers(code, due);
     if (!down(code))
         return false;
     if (!_detectable) {

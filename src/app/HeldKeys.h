@@ -8,9 +8,11 @@
 // auto-repeat sends a release and a press for every repeat of a held key; asked for detectable
 // auto-repeat (KeyRepeat) it sends presses only, and a press of a key that is down is then a
 // repeat. Where the server cannot, a release and a press of the same key with the same timestamp
-// are a repeat too; such a release is held back for HOLD_BACK until its press comes, since under
-// load the two can reach the program apart. Keys are told apart by their scan code; 0 (no
-// physical key) is never tracked. [GUI] only.
+// are a repeat too; such a release is held back until its press comes, since under load the two
+// can reach the program apart: at most HOLD_BACK, and only until any other key's event comes (the
+// server sends a repeat's two events one after the other, so anything else between them means
+// the release was real). Keys are told apart by their scan code; 0 (no physical key) is never
+// tracked. [GUI] only.
 class HeldKeys {
 public:
     using Clock = std::chrono::steady_clock;
@@ -32,8 +34,9 @@ public:
     // before it that were no repeat go into due first, to be acted on before the press.
     bool press(std::uint32_t code, unsigned long time, std::vector<Release>& due);
     // A release: true to act on it now; false when it is held back (its press may follow) or
-    // when the key was not down.
-    bool release(int key, std::uint32_t code, unsigned long time, Clock::time_point now);
+    // when the key was not down. Held-back releases of other keys go into due first.
+    bool release(int key, std::uint32_t code, unsigned long time, Clock::time_point now,
+        std::vector<Release>& due);
     // The held-back releases whose time is up, to act on now.
     std::vector<Release> due(Clock::time_point now);
     // When the next held-back release is due; Clock::time_point::max() for none.
@@ -44,6 +47,9 @@ public:
     bool down(std::uint32_t code) const;
 
 private:
+    // The held-back releases of keys other than code, which were real, into due.
+    void releaseOthers(std::uint32_t code, std::vector<Release>& due);
+
     struct Held {
         Release release;
         Clock::time_point due;

@@ -12,7 +12,8 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
             "play pads 0-15 (bottom row first, as on the controller) while held, at velocity 100" },
         { "Control + a pad key", "empty that pad" },
         { "Delete", "empty every pad" },
-        { "Control + Z, Control + Shift + Z", "undo, redo the last pad edit" },
+        { "Control + Z, Control + Shift + Z",
+            "undo, redo a pad edit (assign, empty, Delete, open, restore), 1000 steps back" },
         { "+ or =, - or _", "key up, key down (wrapping from B to C)" },
         { "[ and ]", "previous, next scale mode" },
         { "Space",
@@ -31,16 +32,36 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
         { "U, Shift + U",
             "next, previous voicing of the selected chord (wrapping); a held audition follows" },
         { "L", "voice leading on or off, for all pads (also \"Voice leading\" in the MIDI menu)" },
-        { "M", "the next suggestion mode: Tonal, Statistical, Learned, Tonal again" },
-        { "P", "flatten the box plot's boxes, or extrude them by count again (in play mode)" },
+        { "M",
+            "the next suggestion mode: Tonal, Statistical, Learned, Tonal again; the label below "
+            "the grid names the mode" },
+        { "P",
+            "flatten the box plot's boxes, or extrude them by count again (while the plot is "
+            "shown)" },
         { "Control + 0",
             "forget the statistics and what the Learned suggestions learned, also in the history "
-            "file (asks first)" },
+            "file, after asking \"Forget statistics?\" (Return forgets, Escape keeps): the box "
+            "plot goes dark, the counting suggestions start from nothing" },
         { "Pause",
-            "all notes off: everything the program sounded, and every note on every MIDI channel" },
-        { "F1", "this table (Help > Keys)" },
-        { "Control + O, Control + S, Control + Q", "open, save a pad set; quit" },
-        { "mouse drag, double-click", "tilt and turn the pad grid; turn it back" },
+            "all notes off: everything the program sounded goes off, held pads are forgotten, and "
+            "every MIDI channel is told sustain off, all notes off and all sound off (also the "
+            "MIDI menu's \"All notes off\")" },
+        { "F1", "this table, in a window of its own (Help > Keys)" },
+        { "mouse drag", "tilt and turn the pad grid" },
+        { "double-click", "turn the pad grid back" },
+        { "mouse over a pad",
+            "the status line says what the pad holds, and that the number at its upper left is its "
+            "octave" },
+        { "File > Open... (Control+O)",
+            "open a pad set file (asking \"Save changes?\" first when the pads have changed)" },
+        { "File > Save... (Control+S)", "save the pad set (\".xml\" is added when missing)" },
+        { "File > Quit... (Control+Q)",
+            "quit (asking \"Save changes?\" first when the pads have changed; so does the window's "
+            "close button)" },
+        { "Edit > Undo, Edit > Redo", "as Control + Z, Control + Shift + Z" },
+        { "MIDI menu",
+            "the input and output ports present (click one to use it), \"All notes off\", \"Voice "
+            "leading\", \"Instrument\", \"Output channel\"" },
     };
     return table;
 }

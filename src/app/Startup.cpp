@@ -135,8 +135,12 @@ int Startup::run()
     window.resize(window.sizeHint());
     window.midiPorts(&midiPorts);
     sceneUp = &window.glWidget();
-    // A held key sends no releases until it is let go, however late its events are read.
-    window.detectableRepeat(KeyRepeat::makeDetectable());
+    // A held key sends no releases until it is let go, however late its events are read
+    // (PALLOMEX_DETECTABLE_REPEAT=0 leaves the server's repeats as they are: the timestamps
+    // then tell them).
+    const char* detectable = std::getenv("PALLOMEX_DETECTABLE_REPEAT");
+    window.detectableRepeat(
+        (!detectable || std::string(detectable) != "0") && KeyRepeat::makeDetectable());
     // Said while the output has no port: the scene lights, but nothing sounds.
     QObject::connect(&midiStatus, &QTimer::timeout, &window,
         [&window, &midiPorts] { window.outputConnected(!midiPorts.current(false).empty()); });

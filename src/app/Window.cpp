@@ -74,7 +74,7 @@ Window::Window()
     , _otherChanges(false)
     , _quitting(false)
     , _outputConnected(-1)
-    , _releaseTimer(nullptr)
+    , _releaseTimer(std::make_unique<QTimer>())
     , _padScanCodes {}
 {
     // "*" while the pad set has changed since it was opened or saved.
@@ -90,18 +90,16 @@ Window::Window()
     _timer->start(50);
     _statusTimer->setSingleShot(true);
     connect(_statusTimer.get(), &QTimer::timeout, this, &Window::showStatus);
-    // In the window's own type under the scene, so that it reads at any window size; it wraps
-    // rather than widen a narrow window.
+    // In the window's own type under the scene, so that it reads at any window size; cut at the
+    // right rather than widen a narrow window (the whole line is its tooltip).
     _statusText = new QLabel(this);
-    _statusText->setWordWrap(true);
-    _statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     statusBar()->addWidget(_statusText, 1);
     statusBar()->setSizeGripEnabled(false);
     updateStatus();
 
-    _releaseTimer = new QTimer(this);
     _releaseTimer->setSingleShot(true);
-    connect(_releaseTimer, &QTimer::timeout, this, &Window::releaseHeldBack);
+    connect(_releaseTimer.get(), &QTimer::timeout, this, &Window::releaseHeldBack);
     // The pointer over a pad says what the pad holds and what its number means.
     connect(&_glWidget, &GLWidget::pointerMoved, this, &Window::pointerOver);
     connect(
@@ -286,6 +284,7 @@ void Window::showStatus()
 {
     const StatusLine::Clock::time_point now = StatusLine::Clock::now();
     _statusText->setText(QString::fromStdString(_status.text(now)));
+    _statusText->setToolTip(_statusText->text());
     // Woken again when the message goes, to draw the line without it.
     const StatusLine::Clock::time_point ends = _status.messageEnds();
     if (ends != StatusLine::Clock::time_point::max() && ends > now) {
@@ -470,9 +469,13 @@ void Window::keyPressEvent(QKeyEvent* event)
 
 void Window::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat()
+    std::vector<HeldKeys::Release> due;
+    const bool act = !event->isAutoRepeat()
         && _heldKeys.release(
-            event->key(), event->nativeScanCode(), event->timestamp(), HeldKeys::Clock::now()))
+            event->key(), event->nativeScanCode(), event->timestamp(), HeldKeys::Clock::now(), due);
+    for (const HeldKeys::Release& release : due)
+        releaseKey(release.key, release.code);
+    if (act)
         releaseKey(event->key(), event->nativeScanCode());
     const HeldKeys::Clock::time_point next = _heldKeys.nextDue();
     if (next != HeldKeys::Clock::time_point::max() && !_releaseTimer->isActive())
@@ -718,6 +721,8 @@ void Window::applyVoiceLeading(bool on)
 
 void Window::askToResetStatistics()
 {
+    if (!_boxPlot && !(_padController && _padController->remapper().counting()) && !_history)
+        return;
     QMessageBox box(QMessageBox::Question, tr("Forget statistics?"),
         tr("Forget what the box plot counted and what the Learned suggestions learned, also in "
            "the history file?"),

@@ -279,7 +279,8 @@ private:
     int _outputConnected;
     // Which keys are down, and the releases held back until their press may come.
     HeldKeys _heldKeys;
-    QTimer* _releaseTimer;
+    // Not a child either: the repaint timer is the window's one.
+    std::unique_ptr<QTimer> _releaseTimer;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
     // Closed boxes delete themselves and drop out.

@@ -9,11 +9,15 @@
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -21,6 +25,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -192,6 +197,29 @@ inline bool isGrey(const QColor& c, int low, int high)
 inline bool isRed(const QColor& c)
 {
     return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+// Answers the next question box (a modal QMessageBox) once it shows: its default button (Return)
+// when accept, else its escape button (Escape). The box's title goes to title, if given.
+inline void answerNextQuestion(bool accept, QString* title = nullptr)
+{
+    QTimer::singleShot(0, [accept, title] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (title)
+                    *title = box->windowTitle();
+                QAbstractButton* button = accept ? box->defaultButton() : box->escapeButton();
+                if (button)
+                    button->click();
+                else
+                    box->reject();
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    });
 }
 
 // Records every pad event it is told of: pad id, note-on or note-off, velocity.

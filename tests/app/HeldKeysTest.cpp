@@ -1,7 +1,7 @@
 // A held key is one press: a press of a key that is down is a repeat, and where the server sends
 // a release before each repeat, a release and a press with the same timestamp are a repeat too,
-// however late the press comes within the hold-back time. Steps of presses and releases against
-// what the window acts on.
+// however late the press comes within the hold-back time; another key's event ends the wait. Steps
+// of presses and releases against what the window acts on.
 #include "app/HeldKeys.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,13 @@ std::string run(HeldKeys& keys, const Step& step, Clock::time_point start)
             acts += "due " + std::to_string(r.code) + " ";
         if (fresh)
             acts += "press";
-    } else if (keys.release(0, step.code, step.time, now)) {
-        acts += "release";
+    } else {
+        std::vector<HeldKeys::Release> due;
+        const bool act = keys.release(0, step.code, step.time, now, due);
+        for (const HeldKeys::Release& r : due)
+            acts += "due " + std::to_string(r.code) + " ";
+        if (act)
+            acts += "release";
     }
     while (!acts.empty() && acts.back() == ' ')
         acts.pop_back();
@@ -86,17 +91,25 @@ TEST(HeldKeysTest, WithoutItAReleaseAndPressOfOneTimestampAreARepeat)
         // Let go and pressed again at once: the release first, then the press.
         { "release C", false, 54, 950, 700 + late, "" },
         { "press C again", true, 54, 960, 701 + late, "due 54 press" },
+        // Any other key's event between a release and its press: the release was real (the
+        // server sends a repeat's two events together), in its order.
+        { "release C", false, 54, 970, 702 + late, "" },
+        { "press V", true, 55, 971, 703 + late, "due 54 press" },
+        { "release V", false, 55, 980, 704 + late, "" },
+        { "press C", true, 54, 990, 705 + late, "due 55 press" },
+        { "release C", false, 54, 995, 706 + late, "" },
+        { "press C, its repeat", true, 54, 995, 707 + late, "" },
     };
     for (const Step& s : steps)
         EXPECT_EQ(run(keys, s, start), s.acts) << s.what;
     EXPECT_EQ(keys.nextDue(), Clock::time_point::max());
-    EXPECT_FALSE(keys.release(0, 54, 990, start));
+    std::vector<HeldKeys::Release> due;
+    EXPECT_FALSE(keys.release(0, 54, 999, start, due));
     EXPECT_NE(keys.nextDue(), Clock::time_point::max()) << "nothing held back";
     // Losing the keyboard forgets what is down and what was held back.
     keys.clear();
     EXPECT_EQ(keys.nextDue(), Clock::time_point::max());
     EXPECT_FALSE(keys.down(54));
-    std::vector<HeldKeys::Release> due;
     EXPECT_TRUE(keys.press(54, 2000, due));
 }
 
