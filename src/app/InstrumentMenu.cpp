@@ -41,6 +41,8 @@ InstrumentMenu::InstrumentMenu(QWidget* parent)
     , _group(new QActionGroup(this))
 {
     setStatusTip(tr("The General MIDI program the synthesiser plays"));
+    // None is checked before the first pick; a pick checks its own again.
+    _group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (int family = 0; family < 16; ++family) {
         QMenu* menu = addMenu(tr(FAMILIES[family]));
         for (int program = family * 8; program < family * 8 + 8; ++program) {
@@ -69,9 +71,7 @@ void InstrumentMenu::program(int program)
     if (program >= 0 && program < PROGRAMS) {
         _actions[program]->setChecked(true);
     } else if (QAction* checked = _group->checkedAction()) {
-        _group->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
         checked->setChecked(false);
-        _group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     }
 }
 

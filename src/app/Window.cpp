@@ -202,7 +202,8 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     // here, once the toolkit has settled who is active.
     if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && !(widget->windowFlags() & Qt::Popup) && isVisible())
+        if (widget->isWindow() && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip && isVisible())
             QTimer::singleShot(0, this, &Window::takeKeyboardBack);
     }
     // Qt's menu bar takes the keyboard when a menu closes by Escape or after a lone Alt, to be

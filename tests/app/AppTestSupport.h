@@ -17,10 +17,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Fails the test where the services are required (PALLOMEX_REQUIRE_SERVICES=1), else skips it,
@@ -56,6 +57,33 @@ inline bool servicesRequired()
     const char* value = std::getenv("PALLOMEX_REQUIRE_SERVICES");
     return value && std::strcmp(value, "1") == 0;
 }
+
+// An environment variable set for the scope, and as it was again after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : _name(name)
+    {
+        if (const char* was = std::getenv(name))
+            _was = was;
+        _had = std::getenv(name) != nullptr;
+        setenv(name, value.toUtf8().constData(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (_had)
+            setenv(_name.c_str(), _was.c_str(), 1);
+        else
+            unsetenv(_name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string _name;
+    std::string _was;
+    bool _had = false;
+};
 
 // Processes events until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)

@@ -217,15 +217,15 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
     EXPECT_EQ(padLabel(6), "empty");
     EXPECT_TRUE(take().empty()) << "assigning sounds nothing";
 
-    // On screen: the glyph pixels (darker than the pad) of each pad's label area, about the same
-    // for the same label.
+    // On screen: the glyph pixels (darker than the pad) of each pad's label and name, about the
+    // same for the same label.
     const QImage shot = grabAtRest(window);
     GLWidget& view = window.glWidget();
     const auto ink = [&](unsigned int pad) {
         const float x0 = 25.0f * static_cast<float>(pad % 4) - 47.5f;
         const float y0 = 25.0f * static_cast<float>(pad / 4) - 47.5f;
         const QPoint a = view.mapTo(
-            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 8, 3));
+            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 12, 3));
         const QPoint b = view.mapTo(
             &window, apptest::scenePixel(view.width(), view.height(), x0 + 19, y0 + 1, 3));
         int dark = 0;

@@ -260,8 +260,8 @@ TEST(EndToEnd, ABadFileInTheOpenDialogIsToldInABox)
         << "no message box told of the bad file";
     program.keys(window, { "ctrl+q" });
     ASSERT_TRUE(program.waitForExit(15000));
-    EXPECT_NE(program.output().find(
-                  "Failed to load file: " + bad.toStdString() + ": pad 99: id \"99\" is outside 0-15"),
+    EXPECT_NE(program.output().find("Failed to load file: " + bad.toStdString()
+                  + ": pad 99: id \"99\" is outside 0-15"),
         std::string::npos)
         << program.output();
 }

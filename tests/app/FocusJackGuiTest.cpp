@@ -2,59 +2,21 @@
 // is the main window's again once a file dialog or a menu closes, so Control+Q quits and Alt+F
 // opens the File menu; Alt and Control with a letter never play a pad (in play mode such a hit
 // would be counted too).
-#include "AppTestSupport.h"
-#include "JackMidiSink.h"
-#include "JackMidiSource.h"
-#include "JackTestServer.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "ProgramOnJack.h"
 
 namespace {
 
-class Focus : public testing::Test {
+class Focus : public apptest::ProgramOnJack {
 protected:
     void SetUp() override
     {
-        PALLOMEX_REQUIRE_JACK();
-        PALLOMEX_REQUIRE_TOOLS("xdotool");
-        if (JackTestServer::alsaSequencerPresent())
-            GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
-        ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(apptest::startProgram(
-            program, { "--starter", "--no-history" }, apptest::programEnvironment(home.path())));
-        window = apptest::mainWindow(program);
-        ASSERT_FALSE(window.isEmpty()) << "no main window";
-        ASSERT_TRUE(apptest::waitUntil(
-            [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
-        ASSERT_TRUE(synth.warmUp(controller));
+        ProgramOnJack::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(start({ "--starter", "--no-history" }));
     }
-    void TearDown() override
-    {
-        if (program.state() == QProcess::Running) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
-    }
-    // Keys typed at whatever window has the X focus now: nobody hands it to the main window.
-    void type(const QString& keys) { apptest::xdotool({ "key", "--delay", "60", keys }); }
-    // Note-ons heard since the last call.
-    std::size_t noteOns()
-    {
-        apptest::waitUntil([] { return false; }, 400);
-        std::size_t count = 0;
-        for (const JackMidiSink::Message& m : synth.take())
-            count += m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
-        return count;
-    }
-
-    QTemporaryDir home;
-    JackMidiSource controller { "MPD Pads" };
-    JackMidiSink synth { "FLUID Synth" };
-    QProcess program;
-    QString window;
+    // At whatever window has the X focus now: nobody hands it to the main window.
+    void type(const QString& keys) { ProgramOnJack::type(QString(), keys); }
 };
 
 } // namespace

@@ -2,16 +2,9 @@
 // kept busy, a pad key held for three seconds through XTEST while the X server auto-repeats it,
 // sounds its chord once and ends it once at the synthesiser; so does Return's audition. Both with
 // the server's detectable auto-repeat and with the timestamps alone.
-#include "AppTestSupport.h"
-#include "JackMidiSink.h"
-#include "JackMidiSource.h"
-#include "JackTestServer.h"
+#include "ProgramOnJack.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
@@ -23,15 +16,14 @@ namespace {
 
 using Bytes = JackMidiSink::Bytes;
 
-class HeldKey : public testing::TestWithParam<bool> {
+class HeldKey : public apptest::ProgramOnJack, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
-        PALLOMEX_REQUIRE_JACK();
-        PALLOMEX_REQUIRE_TOOLS("xdotool", "xset");
-        if (JackTestServer::alsaSequencerPresent())
-            GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
-        ASSERT_TRUE(home.isValid());
+        ProgramOnJack::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        PALLOMEX_REQUIRE_TOOLS("xset");
         // The server repeats held keys: on, after 660 ms, 25 a second.
         apptest::runTool(QStringLiteral("xset"), { "r", "on" });
         apptest::runTool(QStringLiteral("xset"), { "r", "rate", "660", "25" });
@@ -43,10 +35,7 @@ protected:
             busy->kill();
             busy->waitForFinished(3000);
         }
-        if (program.state() == QProcess::Running) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
+        ProgramOnJack::TearDown();
     }
 
     // One busy process a core, so that the program's events come late.
@@ -59,7 +48,7 @@ protected:
     }
 
     // The note-ons and note-offs the synthesiser heard while key was held for three seconds.
-    std::pair<std::vector<Bytes>, std::vector<Bytes>> hold(const QString& window, const char* key)
+    std::pair<std::vector<Bytes>, std::vector<Bytes>> hold(const char* key)
     {
         synth.clear();
         apptest::xdotool({ "windowfocus", "--sync", window });
@@ -78,10 +67,6 @@ protected:
         return { on, off };
     }
 
-    QTemporaryDir home;
-    JackMidiSource controller { "MPD Pads" };
-    JackMidiSink synth { "FLUID Synth" };
-    QProcess program;
     std::vector<std::unique_ptr<QProcess>> load;
 };
 
@@ -91,24 +76,19 @@ TEST_P(HeldKey, IsOneHitAtTheSynthesiserUnderLoad)
 {
     QProcessEnvironment env = apptest::programEnvironment(home.path());
     env.insert("PALLOMEX_DETECTABLE_REPEAT", GetParam() ? "1" : "0");
-    ASSERT_TRUE(apptest::startProgram(program, { "--starter", "--no-history" }, env));
-    const QString window = apptest::mainWindow(program);
-    ASSERT_FALSE(window.isEmpty()) << "no main window";
-    ASSERT_TRUE(apptest::waitUntil(
-        [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
-    ASSERT_TRUE(synth.warmUp(controller));
+    ASSERT_NO_FATAL_FAILURE(start({ "--starter", "--no-history" }, env));
     // The lowest priority, the machine busy.
     ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(program.processId()), 19), 0);
     loadTheMachine();
 
     // Pad 1 (V) holds ii: D F A.
-    const auto [on, off] = hold(window, "v");
+    const auto [on, off] = hold("v");
     const std::vector<Bytes> chord = { { 0x90, 62, 100 }, { 0x90, 65, 100 }, { 0x90, 69, 100 } };
     EXPECT_EQ(on, chord) << on.size() << " note-ons: the chord was played again";
     EXPECT_EQ(off.size(), 3u);
 
     // Return auditions the selected chord (I) once, until it is let go.
-    const auto [auditioned, ended] = hold(window, "Return");
+    const auto [auditioned, ended] = hold("Return");
     EXPECT_EQ(auditioned.size(), 3u) << "the audition sounded again";
     EXPECT_EQ(ended.size(), 3u);
 }

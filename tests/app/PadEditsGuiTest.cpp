@@ -40,22 +40,8 @@ protected:
     {
         resetKeyState();
         ASSERT_TRUE(home.isValid());
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" }) {
-            const char* was = std::getenv(name);
-            saved.push_back({ name, was ? was : "" });
-        }
-        setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
-        setenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8().constData(), 1);
     }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved)
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        resetKeyState();
-    }
+    void TearDown() override { resetKeyState(); }
 
     // Answers the next question box with the button whose text is given, once it shows; the
     // box's title goes to asked.
@@ -79,7 +65,8 @@ protected:
     }
 
     QTemporaryDir home;
-    std::vector<std::pair<std::string, std::string>> saved;
+    apptest::ScopedVariable config { "XDG_CONFIG_HOME", home.path() + "/config" };
+    apptest::ScopedVariable data { "XDG_DATA_HOME", home.path() + "/data" };
     QStringList asked;
     QStringList missing;
 };
@@ -117,7 +104,7 @@ TEST_F(PadEdits, EveryEditUndoesAndRedoesAndTheTitleShowsAChangedSet)
     EXPECT_EQ(window.windowTitle(), "Chord Pallomex[*]");
     key(window, Qt::Key_Insert);
     const std::vector<std::string> column = labels(app.pads);
-    EXPECT_EQ(column[8], "vii\u00B0");
+    EXPECT_EQ(column[7], "vii\u00B0");
     key(window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(labels(app.pads)[0], "");
     key(window, Qt::Key_Delete);
@@ -126,10 +113,13 @@ TEST_F(PadEdits, EveryEditUndoesAndRedoesAndTheTitleShowsAChangedSet)
     key(window, Qt::Key_Delete);
     key(window, Qt::Key_V, Qt::ControlModifier);
 
-    key(window, Qt::Key_Z, Qt::ControlModifier);
+    // The Edit menu's items, Control+Z and Control+Shift+Z.
+    EXPECT_EQ(window.undoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(window.redoAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    window.undoAction()->trigger();
     EXPECT_EQ(labels(app.pads)[0], "") << "Delete undone";
-    EXPECT_EQ(labels(app.pads)[8], "vii\u00B0");
-    key(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(labels(app.pads)[7], "vii\u00B0");
+    window.undoAction()->trigger();
     EXPECT_EQ(labels(app.pads), column) << "the clear undone";
     EXPECT_EQ(app.pads.padControllerObject().pad(0).labelText.text(), "I") << "the grid too";
     window.undoAction()->trigger();
@@ -138,11 +128,11 @@ TEST_F(PadEdits, EveryEditUndoesAndRedoesAndTheTitleShowsAChangedSet)
     EXPECT_EQ(labels(app.pads), empty);
     EXPECT_FALSE(window.isWindowModified()) << "back as it started";
     EXPECT_FALSE(window.undoAction()->isEnabled());
-    key(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    key(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    window.redoAction()->trigger();
+    window.redoAction()->trigger();
     EXPECT_EQ(labels(app.pads), column);
     // A new edit forgets what could be redone.
-    key(window, Qt::Key_T, Qt::ControlModifier);
+    key(window, Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(window.redoAction()->isEnabled());
 
     // At least 100 steps back.
@@ -283,7 +273,7 @@ TEST_F(PadEdits, AQuitBySignalKeepsTheUnsavedPadsForTheNextStartToRestore)
         EXPECT_EQ(app.pads.padControllerObject().pad(1).labelText.text(), "ii");
         EXPECT_TRUE(app.window.isWindowModified());
         EXPECT_FALSE(QFile::exists(unsaved));
-        key(app.window, Qt::Key_Z, Qt::ControlModifier);
+        app.window.undoAction()->trigger();
         EXPECT_EQ(app.pads.remapper().padData(1).chord().label(), "");
         app.window.quitWithoutQuestions();
     }

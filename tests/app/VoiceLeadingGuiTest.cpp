@@ -40,21 +40,11 @@ protected:
     {
         resetKeyState();
         ASSERT_TRUE(home.isValid());
-        if (const char* was = std::getenv("XDG_CONFIG_HOME"))
-            configHome = was;
-        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
     }
-    void TearDown() override
-    {
-        if (configHome.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        resetKeyState();
-    }
+    void TearDown() override { resetKeyState(); }
 
     QTemporaryDir home;
-    std::string configHome;
+    apptest::ScopedVariable config { "XDG_CONFIG_HOME", home.path() };
 };
 
 // Pads 0 to 2 hold C E G, F A C and a lone C: the C, which sounds as itself whatever came before,
