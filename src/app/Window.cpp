@@ -926,10 +926,8 @@ void Window::openPadDataFile()
         remember(name);
 }
 
-bool Window::openPadSet(const QString& fileName)
+bool Window::loadPads(const QString& fileName, const QString& problem)
 {
-    if (!_padController)
-        return false;
     std::string failure;
     bool loaded = false;
     editPads([&] {
@@ -937,10 +935,15 @@ bool Window::openPadSet(const QString& fileName)
         if (loaded)
             _padController->updateUI();
     });
-    if (!loaded) {
-        tellProblem(tr("Pad set not opened"), QString::fromStdString(failure));
+    if (!loaded)
+        tellProblem(problem, QString::fromStdString(failure));
+    return loaded;
+}
+
+bool Window::openPadSet(const QString& fileName)
+{
+    if (!_padController || !loadPads(fileName, tr("Pad set not opened")))
         return false;
-    }
     _otherChanges = false;
     if (_edits)
         _edits->saved();
@@ -1010,18 +1013,9 @@ void Window::offerUnsaved()
     box.setDefaultButton(restore);
     box.setEscapeButton(discard);
     box.exec();
-    if (!_quitting && box.clickedButton() == restore) {
-        std::string failure;
-        bool loaded = false;
-        // An edit like any other: the set opened before stays the one saved, and Undo goes back.
-        editPads([&] {
-            loaded = PadSetFile::load(_padController->remapper(), file, &failure);
-            if (loaded)
-                _padController->updateUI();
-        });
-        if (!loaded)
-            tellProblem(tr("Unsaved pads not restored"), QString::fromStdString(failure));
-    }
+    // An edit like any other: the set opened before stays the one saved, and Undo goes back.
+    if (!_quitting && box.clickedButton() == restore)
+        loadPads(file, tr("Unsaved pads not restored"));
     QFile::remove(file);
 }
 

@@ -214,6 +214,9 @@ private:
     // The title's "*" and the Edit menu follow the edits.
     void showEdits();
     bool savePadSet();
+    // A file's pads as one edit, the grid with them; a file that does not load is told under
+    // that title and changes nothing.
+    bool loadPads(const QString& fileName, const QString& problem);
     // A start folder for the file dialogs: the one used last.
     QString dialogFolder() const;
     void rememberFolder(const QString& fileName);

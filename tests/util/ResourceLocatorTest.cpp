@@ -108,8 +108,7 @@ TEST_F(ResourceLocatorTest, theFirstFolderThatHoldsTheNameWins)
         if (c.placed & DATA && font) {
             fs::create_directories((_data / c.name).parent_path());
             fs::copy_file(SOURCE / c.name, _data / c.name, fs::copy_options::overwrite_existing);
-        }
-        else if (c.placed & DATA)
+        } else if (c.placed & DATA)
             write(_data / c.name, "data");
         if (c.placed & CURRENT)
             write(_current / c.name, "current");
