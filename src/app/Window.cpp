@@ -385,7 +385,7 @@ void Window::keyPressEvent(QKeyEvent* event)
     KeyState* keyState = KeyState::INSTANCE();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool control = modifiers == Qt::ControlModifier;
-    // Releases of this key held back, that were no repeat, come first.
+    // Held-back releases that were no repeat come first.
     std::vector<HeldKeys::Release> due;
     const bool fresh = _heldKeys.press(event->nativeScanCode(), event->timestamp(), due)
         && !event->isAutoRepeat();
@@ -395,11 +395,10 @@ void Window::keyPressEvent(QKeyEvent* event)
     if (pad >= 0) {
         // Control alone empties the pad; Alt, Control or Meta with anything else never plays one
         // (they belong to the menus and the desktop). Shift, Caps Lock and the keypad still play.
-        const bool chord = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (!fresh) {
-        } else if (control) {
+        const bool command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (fresh && control) {
             clearPad(static_cast<unsigned int>(pad));
-        } else if (!chord) {
+        } else if (fresh && !command) {
             pressPad(static_cast<unsigned int>(pad));
             _padScanCodes[pad] = event->nativeScanCode();
         }
