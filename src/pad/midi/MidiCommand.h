@@ -24,7 +24,11 @@ struct MidiCommand {
         PORT,
         COUNTER,
         RESET_COUNTS,
-        VOICE_LEADING
+        VOICE_LEADING,
+        // A program change to the synthesiser, on the output channel.
+        PROGRAM,
+        // The channel pads and auditions sound on from now on.
+        OUTPUT_CHANNEL
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

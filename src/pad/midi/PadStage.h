@@ -55,6 +55,8 @@ public:
     // [CYCLE] The counter forgets; the GUI hears of it through the events.
     void resetCounts();
     void leading(bool on) { _leading = on; }
+    // [CYCLE] The channel (0 to 15) the pads' chords sound on, whatever channel hit them.
+    void outputChannel(unsigned int channel) { _channel = static_cast<unsigned char>(channel); }
 
     // [GUI] Hands the stage a new table; one it never took is freed here.
     void publish(PadTable* table);
@@ -92,6 +94,9 @@ private:
     // a message that is not a note, per chord note.
     MidiEvent _keyEvent;
     MidiEvent _copyEvent;
+    // The form a pad's chord is sent in: the hit's message on the output channel.
+    MidiEvent _formEvent;
+    unsigned char _channel;
     // Voice leading on, and the notes the last pad hit sounded (folded into the MIDI range; none
     // before the first hit, or after a chord too large to keep whole). Kept across releases, key
     // and mode changes: they are the notes that sounded.
