@@ -186,7 +186,7 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     const QString openDialog = program.waitForWindow("^Open Pad Data File$", 10000);
     ASSERT_FALSE(openDialog.isEmpty()) << "Ctrl+O opened no dialog";
     if (!program.submit(openDialog, loaded)) {
-        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-open.png";
+        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndJackGuiTest-open.png";
         program.screenshot(shot);
         FAIL() << "the Open dialog stays; the screen is in " << shot.toStdString();
     }
@@ -211,7 +211,7 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     const QString saveDialog = program.waitForWindow("^Save Pad Data File$", 10000);
     ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S opened no dialog";
     if (!program.submit(saveDialog, dir.filePath("saved"))) {
-        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-save.png";
+        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndJackGuiTest-save.png";
         program.screenshot(shot);
         FAIL() << "the Save dialog stays; the screen is in " << shot.toStdString();
     }
