@@ -137,7 +137,10 @@ services_start_pipewire() {
     local pid=$!
     services_track "pipewire ($name)" "$pid"
     export PIPEWIRE_RUNTIME_DIR="$dir/run" PIPEWIRE_REMOTE=$name JACK_DEFAULT_SERVER=$name
-    if ! services_wait 100 test -S "$dir/run/$name" || ! services_wait 20 services_pipewire_quantum_is "$quantum"; then
+    # Up once its socket is there; a daemon that exits at once is not waited for.
+    services_wait 100 eval "[ -S '$dir/run/$name' ] || ! kill -0 $pid"
+    if ! services_alive "$pid" || [ ! -S "$dir/run/$name" ] ||
+        ! services_wait 20 services_pipewire_quantum_is "$quantum"; then
         if services_alive "$pid"; then
             SERVICES_PIPEWIRE_WHY="PipeWire's JACK did not answer in time"
         else
