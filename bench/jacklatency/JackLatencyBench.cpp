@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         Chord chord = seventh(pad % 7 + 1);
         remapper.setPadChord(pad, chord);
     }
-    engine.addListener(&remapper);
+    engine.addListener(&remapper.listener());
     if (!synth.warmUp(controller)) {
         std::cerr << "no path through the engine:\n" << report.str();
         return 2;

@@ -8,7 +8,9 @@
 // close to the one before); run 3 adds chord, key, statistics and selector changes every 2 ms,
 // run 4 the largest pad set loaded again and again without a pause, with busy threads keeping
 // every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's input thread,
-// queueing each message and waking the program's own MIDI thread.
+// queueing each message and waking the program's own MIDI thread. Run 6 is the chain of stages
+// alone, driven as the engine drives it but without the engine: input, pads, shaping (passing
+// chords through), note accounting and output, onto a stand-in port.
 //
 //   build/bench/pallomex_latency [hits]
 #include "AllocationCount.h"
@@ -16,6 +18,7 @@
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/gfx/PadControllerObject.h"
+#include "pad/midi/MidiChain.h"
 #include "pad/midi/MidiRemapper.h"
 #include "select/ChordSelector.h"
 #include "stat/PadStatistics.h"
@@ -49,8 +52,10 @@ long nanos(Clock::time_point t)
 }
 
 // What the output saw of the current hit: written by the send hook on the MIDI thread, read by
-// the hitting thread (the same thread, but for run 5).
-struct Output {
+// the hitting thread (the same thread, but for run 5). On a cache line of its own: the objects
+// beside it here are the GUI thread's (the suggestor writes its scratch on every drained event),
+// and a shared line would make every hit wait for it, a cost of this probe and not of the hit.
+struct alignas(64) Output {
     std::atomic<int> handed { 0 };
     std::atomic<long> last { 0 };
 };
@@ -137,6 +142,24 @@ private:
     std::thread _thread;
 };
 
+// Run 6's port: stamps each message as the engine's send hook does.
+class StampingPort : public MidiSender {
+public:
+    explicit StampingPort(Output& output)
+        : _output(output)
+    {
+    }
+    bool send(const MidiEvent&) override
+    {
+        _output.last.store(nanos(Clock::now()));
+        _output.handed.fetch_add(1);
+        return true;
+    }
+
+private:
+    Output& _output;
+};
+
 class Bench {
 public:
     Bench()
@@ -153,7 +176,7 @@ public:
         });
         _remapper.initialize();
         _engine.addListener(&_arrival);
-        _engine.addListener(&_remapper);
+        _engine.addListener(&_remapper.listener());
         _engine.addListener(&_handled);
         for (unsigned int id = 0; id < 16; ++id) {
             Chord chord = seventh(id % 7 + 1);
@@ -327,6 +350,51 @@ public:
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+
+    // Run 6: pads 0 to 15 in turn through a chain of its own, each hit a cycle (beginCycle, then
+    // the message) as the engine runs it; a GUI thread drains the chain's pad events.
+    std::vector<long> chainHits(int hits)
+    {
+        std::atomic<std::size_t> drops { 0 };
+        StampingPort port(_output);
+        auto* table = new PadTable;
+        for (unsigned int id = 0; id < 16; ++id) {
+            table->pads.emplace_back(id);
+            table->pads.back().setChord(seventh(id % 7 + 1));
+        }
+        MidiChain chain(drops, port, table);
+        std::vector<long> samples;
+        samples.reserve(hits);
+        GuiThread gui([&chain](std::atomic<bool>& stop) {
+            PadNotice notice;
+            while (!stop) {
+                while (chain.events().pop(notice)) { }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        MidiEvent hit(0x90, 36, 100, 0), release(0x80, 36, 64, 0);
+        for (int round = 0; round < 2; ++round) {
+            samples.clear();
+            for (int i = 0; i < (round == 0 ? hits / 10 : hits); ++i) {
+                const unsigned char note = static_cast<unsigned char>(36 + i % 16);
+                hit.message()[1] = release.message()[1] = note;
+                _output.handed = 0;
+                const Clock::time_point start = Clock::now();
+                allocation::counting = true;
+                chain.beginCycle();
+                chain.handleMidiMessage(hit);
+                allocation::counting = false;
+                if (complete())
+                    samples.push_back(_output.last.load() - nanos(start));
+                allocation::counting = true;
+                chain.beginCycle();
+                chain.handleMidiMessage(release);
+                allocation::counting = false;
+                pause();
+            }
+        }
+        return samples;
     }
 
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
@@ -557,10 +625,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "run 5: the MIDI thread did not start or no hit came through\n");
         queued.push_back(0);
     }
+    allocation::count = 0;
+    std::vector<long> chained = bench.chainHits(hits);
+    const long chainAllocations = allocation::count.exchange(0);
 
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),
-                  iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued);
+                  iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued),
+                  s6 = figures(chained);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
@@ -574,6 +646,7 @@ int main(int argc, char** argv)
     row("  of which waiting for the GUI, idle", iw);
     row("  of which waiting for the GUI, worst", ww);
     row("5 ALSA path: feeder thread, cores busy", q);
+    row("6 chain of stages, pass-through shaping", s6);
     std::printf(
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
@@ -587,6 +660,8 @@ int main(int argc, char** argv)
         static_cast<double>(listenedAllocations) / hits);
     std::printf("allocations in the callback, hit and release, run 2v: %.2f a hit (target 0)\n",
         static_cast<double>(ledAllocations) / hits);
+    std::printf("allocations in the chain, hit and release, run 6: %.2f a hit (target 0)\n",
+        static_cast<double>(chainAllocations) / (hits + hits / 10));
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
     const double ratio2 = static_cast<double>(l.p50) / static_cast<double>(a.p50);

@@ -98,7 +98,7 @@ public:
                 _sounded.push_back(m[1]);
         });
         _remapper.initialize();
-        _engine.addListener(&_remapper);
+        _engine.addListener(&_remapper.listener());
     }
 
     Figures play(const std::vector<Song>& songs, bool leading)

@@ -17,9 +17,10 @@ class QOpenGLContext;
 class QWindow;
 
 // The 3D scene view: draws every scene object once per frame and turns the first one (the
-// pad grid) with the mouse. GUI thread only. It takes no lock itself: scene objects whose state
-// the MIDI input thread writes (the pad grid) copy it under the MIDI lock when the frame is
-// prepared (GfxObject::drawFrame). The repaint timer's tick (animate()) draws a frame only when
+// pad grid) with the mouse. [GUI] only (midi/Threads.h), and no lock anywhere: what the MIDI
+// side played reaches the scene objects when the GUI thread drains its pad events before a
+// frame, and each object takes its own new look when the frame is prepared (GfxObject::
+// drawFrame). The repaint timer's tick (animate()) draws a frame only when
 // an object of the draw list is changed() (see GfxObject) or the widget's own view moved;
 // resize, expose and drags draw too. Where the window keeps the last frame (BackBuffer), a frame
 // in which nothing moved redraws only the footprints of the objects whose look changed.

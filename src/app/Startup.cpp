@@ -156,6 +156,7 @@ int Startup::run()
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);
+    keyState->addListener(&chordSelector);
 
     if (interrupted("Initializing Labels"))
         return quit(0);

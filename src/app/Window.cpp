@@ -139,6 +139,12 @@ void Window::padController(PadController* controller)
             QKeySequence(keyOfPad(pad)).toString().toStdString());
     if (controller && _voiceLeading)
         controller->remapper().voiceLeading(true);
+    // What the MIDI side lost is told in the status line, the first of each kind for a while.
+    if (controller)
+        controller->remapper().onLoss([window = QPointer<Window>(this)](const std::string& line) {
+            if (window)
+                window->statusMessage(line);
+        });
     delete _padEvents;
     _padEvents = nullptr;
     if (!controller || controller->remapper().eventFd() < 0)
@@ -160,6 +166,11 @@ void Window::updateStatus()
 {
     _status.field(StatusLine::PLAY, KeyState::INSTANCE()->playMode() ? "Play" : "Edit");
     _status.field(StatusLine::VOICE_LEADING, _voiceLeading ? "Voice leading" : "");
+    const std::optional<ScaleModeName> borrowed
+        = _chordSelector ? _chordSelector->borrowedMode() : std::nullopt;
+    _status.field(StatusLine::BORROWING,
+        borrowed ? "Borrowing from " + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label()
+                 : "");
     showStatus();
 }
 
@@ -227,8 +238,13 @@ void Window::showEvent(QShowEvent* event)
 
 void Window::tick()
 {
-    if (_padController)
+    if (_padController) {
         _padController->drainEvents();
+        // Until the next start.
+        const std::size_t lost = _padController->remapper().losses().notes();
+        statusField(
+            StatusLine::LOST, lost == 0 ? "" : std::to_string(lost) + " MIDI messages lost");
+    }
     _glWidget.animate();
 }
 
@@ -308,9 +324,11 @@ void Window::keyPressEvent(QKeyEvent* event)
         }
         case Qt::Key_BracketLeft:
             keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+            updateStatus();
             break;
         case Qt::Key_BracketRight:
             keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+            updateStatus();
             break;
         case Qt::Key_Space:
             setPlayMode(!keyState->playMode());
@@ -531,7 +549,17 @@ void Window::selectorKeyPress(QKeyEvent* event, bool control)
     case Qt::Key_Period:
         _chordSelector->incOctave();
         break;
-    // Acts on auto-repeat, as the arrows do.
+    // Both act on auto-repeat, as the arrows do.
+    case Qt::Key_O:
+        // Control+O opens a pad set.
+        if (event->modifiers() & Qt::ControlModifier)
+            break;
+        if (event->modifiers() & Qt::ShiftModifier)
+            _chordSelector->prevSourceMode();
+        else
+            _chordSelector->nextSourceMode();
+        updateStatus();
+        break;
     case Qt::Key_U:
         if (event->modifiers() & Qt::ShiftModifier)
             _chordSelector->prevVoicing();
@@ -549,11 +577,14 @@ void Window::stopAudition()
         _chordSelector->stop();
 }
 
+// As the selector hands chords to pads: a borrowed one keeps its mode.
 void Window::handleAddChord()
 {
-    Chord* chord = _chordSelector->currentChord();
-    if (_padController && chord)
-        _padController->addChord(*chord);
+    ChordColumn* column = _chordSelector->currentColumn();
+    if (!_padController || !column)
+        return;
+    Chord chord = _chordSelector->padChord(column->selectedIndex());
+    _padController->addChord(chord);
 }
 
 void Window::dumpChordColumn()
@@ -561,8 +592,10 @@ void Window::dumpChordColumn()
     ChordColumn* column = _chordSelector->currentColumn();
     if (!_padController || !column)
         return;
-    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i)
-        _padController->addChord(column->chord(i));
+    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i) {
+        Chord chord = _chordSelector->padChord(i);
+        _padController->addChord(chord);
+    }
 }
 
 void Window::savePadToFile()

@@ -9,9 +9,9 @@
 #include <vector>
 
 // The current key, scale mode and play-mode flag; turns degrees into MIDI notes.
-// Key, mode and listeners are changed on the GUI thread only; they are atomics so that
-// a reader on the MIDI input thread never sees a torn value. The play-mode flag is written
-// on the GUI thread and read on the MIDI input thread.
+// Threads (midi/Threads.h): key, mode, the flag and the listeners are changed [GUI] only; they
+// are atomics so that [ANY] reader (the MIDI side reads the play mode of a controller's hit)
+// never sees a torn value. The pads' notes are computed [GUI] when their table is built.
 class KeyState {
 public:
     static KeyState* INSTANCE();
@@ -29,6 +29,8 @@ public:
     void fireStateChanged();
 
     int scaleToNote(unsigned int degree, unsigned int octave) const;
+    // The same in the current key and the given mode, whatever the current mode is.
+    int scaleToNote(unsigned int degree, unsigned int octave, const ScaleMode& mode) const;
     static std::string getKeyString(int k);
 
 private:

@@ -8,8 +8,8 @@
 // each message takes 16 bytes and its bytes padded to 8 (and the sequence 16 of its own); where
 // that overflows, the whole cycle's output is lost, though jack_midi_max_event_size said there was
 // room. JACK 2 stores every message in less, so what fits here fits there too.
-// Threads: [MIDI] the process thread of the port's client, inside its cycle (JACK's thread for
-// the engine; the test and benchmark clients' own cycles alike). Nothing here allocates.
+// Threads (midi/Threads.h): [JACK] the process thread of the port's client, inside its cycle
+// (the engine's, or a test's or benchmark's client). Nothing here allocates.
 class JackMidiBuffer {
 public:
     // No buffer: every write fails.

@@ -42,6 +42,9 @@ JackMidiClient::JackMidiClient()
     , _frames(0)
     , _cursor(0)
     , _lastInputFrame(0)
+    , _cycleStart(0)
+    , _cycleEnd(0)
+    , _anyCycle(false)
     , _anyInput(false)
     , _sampleRate(48000.0)
     , _realtime(true)
@@ -169,15 +172,22 @@ bool JackMidiClient::send(const unsigned char* bytes, std::size_t size)
 {
     if (size == 0)
         return true;
-    if (t_inCycle == this) {
-        write(t_eventFrame, bytes, size);
+    if (t_inCycle == this)
+        return write(t_eventFrame, bytes, size);
+    if (_stopped || !_active || _output.load() == nullptr)
         return true;
-    }
-    if (_stopped || !_active || _output.load() == nullptr || !_sends.push(0, bytes, size)) {
+    if (!_sends.push(0, bytes, size)) {
         ++_dropped;
         return false;
     }
     return true;
+}
+
+std::uint64_t JackMidiClient::now() const
+{
+    if (t_inCycle == this)
+        return _cycleStart + t_eventFrame;
+    return _cycleEnd.load(std::memory_order_acquire);
 }
 
 void JackMidiClient::flush()
@@ -242,6 +252,14 @@ void JackMidiClient::process(std::uint32_t frames)
         if (!_realtime && !RealtimePriority::request())
             _priorityRefused = true;
     }
+    // The server's frame counter wraps at 32 bits; the MIDI side counts on in 64.
+    const std::uint32_t first = jack_last_frame_time(_client);
+    if (!_anyCycle) {
+        _anyCycle = true;
+        _cycleStart = first;
+    } else {
+        _cycleStart += static_cast<std::uint32_t>(first - static_cast<std::uint32_t>(_cycleStart));
+    }
     jack_port_t* input = _input.load(std::memory_order_acquire);
     jack_port_t* output = _output.load(std::memory_order_acquire);
     _frames = frames;
@@ -259,15 +277,15 @@ void JackMidiClient::process(std::uint32_t frames)
 
     void* inBuffer = input != nullptr ? jack_port_get_buffer(input, frames) : nullptr;
     const std::uint32_t count = inBuffer != nullptr ? jack_midi_get_event_count(inBuffer) : 0;
-    const jack_nframes_t start = jack_last_frame_time(_client);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, inBuffer, i) != 0 || event.size == 0)
             continue;
         t_eventFrame = event.time;
-        dispatch(start + event.time, event.buffer, event.size);
+        dispatch(first + event.time, event.buffer, event.size);
     }
     _out.start(nullptr);
+    _cycleEnd.store(_cycleStart + frames, std::memory_order_release);
     t_inCycle = nullptr;
     _cycles.fetch_add(1, std::memory_order_release);
     _inCycle.store(false, std::memory_order_seq_cst);
@@ -283,12 +301,11 @@ void JackMidiClient::dispatch(std::uint32_t frame, const unsigned char* bytes, s
         _handler(_user, delta, bytes, size);
 }
 
-void JackMidiClient::write(std::uint32_t frame, const unsigned char* bytes, std::size_t size)
+bool JackMidiClient::write(std::uint32_t frame, const unsigned char* bytes, std::size_t size)
 {
-    if (!_out.open()) {
-        ++_dropped;
-        return;
-    }
+    // No output port: nothing to lose.
+    if (!_out.open())
+        return true;
     // Once anything waits for the next cycle, everything after it waits too: order is kept.
     if (_overflow.empty()) {
         std::uint32_t at = frame > _cursor ? frame : _cursor;
@@ -296,11 +313,13 @@ void JackMidiClient::write(std::uint32_t frame, const unsigned char* bytes, std:
             at = _frames - 1;
         if (_out.write(at, bytes, size)) {
             _cursor = at;
-            return;
+            return true;
         }
     }
-    if (!_overflow.push(0, bytes, size))
-        ++_dropped;
+    if (_overflow.push(0, bytes, size))
+        return true;
+    ++_dropped;
+    return false;
 }
 
 void JackMidiClient::drain(MidiRing& ring)

@@ -13,17 +13,17 @@
 
 // The MIDI engine's one JACK client: its input and its output port live in one process cycle,
 // so a chord leaves in the same cycle as the hit that played it, at the hit's frame.
-// Threads: [GUI] opens, registers, connects, flushes and closes. [MIDI] JACK's process thread runs
-// the cycle: the cycle handler first (what the GUI queued for the MIDI side), then each incoming
-// message to the message handler, and what they send goes into the cycle's own output at the
-// hit's frame; what does not fit goes out in the next cycle. Another thread's send (only while no
-// cycle runs the MIDI side, or a stray one) goes through a lock-free queue that the cycle drains.
-// Nothing in the cycle allocates, prints, locks or waits, save what the handlers do.
+// Threads (midi/Threads.h): [GUI] opens, registers, connects, flushes and closes. [JACK] the
+// process thread runs the cycle: the cycle handler first (what the GUI queued for the MIDI side),
+// then each incoming message to the message handler, and what they send goes into the cycle's own
+// output at the hit's frame; what does not fit goes out in the next cycle. Another thread's send
+// (only while no cycle runs the MIDI side, or a stray one) goes through a lock-free queue that the
+// cycle drains. Nothing in the cycle allocates, prints, locks or waits, save what the handlers do.
 class JackMidiClient {
 public:
-    // [MIDI] At the start of every cycle.
+    // [JACK] At the start of every cycle.
     using Cycle = void (*)(void* user);
-    // [MIDI] One incoming message and the seconds since the one before.
+    // [JACK] One incoming message and the seconds since the one before.
     using Handler
         = void (*)(void* user, double delta, const unsigned char* bytes, std::size_t size);
 
@@ -52,9 +52,14 @@ public:
     std::uint64_t portChanges() const { return _portChanges.load(); }
     // GUI thread: waits, bounded, until count more cycles have run.
     void waitCycles(int count);
-    // Any thread (see the class comment). False when the message was dropped: no output port,
-    // the server has gone, or every queue is full.
+    // Any thread (see the class comment). False when the message was lost because every queue
+    // was full; without an output port or a server nothing can be lost on the way, and that is
+    // true.
     bool send(const unsigned char* bytes, std::size_t size);
+    // [JACK] The server's frame of the message handled now (the cycle's first frame between
+    // messages), counted in 64 bits from the client's first cycle; elsewhere the last cycle's end.
+    std::uint64_t now() const;
+    double sampleRate() const { return _sampleRate; }
     // Any thread: the server shut down or threw the client out; no cycle runs any more.
     bool stopped() const { return _stopped.load(); }
     // Any thread: cycles run the MIDI side: the client is active and its server has not gone,
@@ -65,7 +70,7 @@ public:
     // Any thread: a server without real-time scheduling, whose cycle asked for it itself and was
     // refused.
     bool priorityRefused() const { return _priorityRefused.load(); }
-    // Messages dropped so far (queues full or the server gone).
+    // Messages lost so far because the queues were full.
     std::size_t dropped() const { return _dropped.load(); }
     // GUI thread: waits, bounded, until every message sent so far has left in a cycle.
     void flush();
@@ -78,8 +83,9 @@ private:
     static void portRegistrationCallback(std::uint32_t port, int registered, void* self);
     void process(std::uint32_t frames);
     void dispatch(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
-    // Process thread: into this cycle's output at the frame given, or the overflow.
-    void write(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
+    // Process thread: into this cycle's output at the frame given, or the overflow; false when
+    // the overflow is full too.
+    bool write(std::uint32_t frame, const unsigned char* bytes, std::size_t size);
     // Process thread: moves queued messages into this cycle's output while they fit.
     void drain(MidiRing& ring);
 
@@ -98,6 +104,11 @@ private:
     std::uint32_t _frames;
     std::uint32_t _cursor;
     std::uint32_t _lastInputFrame;
+    // The server's 32-bit frame counter of this cycle's start, made 64 bits; and the cycle's end,
+    // for readers outside a cycle.
+    std::uint64_t _cycleStart;
+    std::atomic<std::uint64_t> _cycleEnd;
+    bool _anyCycle;
     bool _anyInput;
     double _sampleRate;
     // Whether the server runs its cycles at real-time priority; where not, the first cycle asks

@@ -1,76 +1,23 @@
 #include "midi/MidiEngine.h"
 
+#include "midi/AlsaMidiClient.h"
 #include "midi/JackMidiClient.h"
 #include "midi/MidiPortPolicy.h"
-#include "midi/RealtimePriority.h"
 
-#include <RtMidi.h>
-#include <alsa/asoundlib.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 using Policy = MidiPortPolicy;
 
-// The library's message without its closing full stop, to sit inside a sentence.
-std::string clause(const RtMidiError& error)
+std::uint64_t monotonicMicroseconds()
 {
-    std::string text = error.getMessage();
-    while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
 }
-
-std::vector<std::string> portNames(RtMidi& midi)
-{
-    std::vector<std::string> names;
-    const unsigned int count = midi.getPortCount();
-    for (unsigned int i = 0; i < count; ++i)
-        names.push_back(midi.getPortName(i));
-    return names;
-}
-
-// A listing that survives a port going while it is listed: the next listing sees the rest.
-std::vector<std::string> portNamesOrWhatWasListed(RtMidi& midi)
-{
-    std::vector<std::string> names;
-    try {
-        const unsigned int count = midi.getPortCount();
-        for (unsigned int i = 0; i < count; ++i)
-            names.push_back(midi.getPortName(i));
-    } catch (const RtMidiError&) {
-    }
-    return names;
-}
-
-// libasound's own report of a sequencer that does not open: the engine says it in its own words.
-void quietAlsa(const char*, int, const char*, int, const char*, ...) { }
-
-// While alive: libasound and RtMidi keep their reports of a failed open to themselves (the error
-// still comes as RtMidiError, whose text the engine's own line carries).
-class QuietAlsaOpen {
-public:
-    QuietAlsaOpen()
-        : _cerr(std::cerr.rdbuf(_swallowed.rdbuf()))
-    {
-        snd_lib_error_set_handler(&quietAlsa);
-    }
-    ~QuietAlsaOpen()
-    {
-        snd_lib_error_set_handler(nullptr);
-        std::cerr.rdbuf(_cerr);
-    }
-
-private:
-    std::ostringstream _swallowed;
-    std::streambuf* _cerr;
-};
 
 } // namespace
 
@@ -78,13 +25,9 @@ MidiEngine::MidiEngine()
     : _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
-    , _muted(false)
-    , _callbackSet(false)
-    , _outputOpen(false)
     , _inputClosed(false)
+    , _abandoned(false)
     , _external(false)
-    , _priorityAsked(false)
-    , _priorityRefused(false)
     , _priorityReported(false)
     , _stopReported(false)
 {
@@ -94,21 +37,18 @@ MidiEngine::MidiEngine()
     _incoming.message().resize(INPUT_BYTES);
     _incoming.message().clear();
     std::string alsaError;
-    try {
-        QuietAlsaOpen quiet;
-        _midiIn = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, Policy::INPUT_CLIENT);
-        _midiOut = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, Policy::OUTPUT_CLIENT);
+    _alsa = std::make_unique<AlsaMidiClient>();
+    if (_alsa->open(alsaError)) {
+        _output.backend(nullptr, _alsa.get());
         return;
-    } catch (const RtMidiError& error) {
-        alsaError = clause(error);
     }
-    _midiIn.reset();
-    _midiOut.reset();
+    _alsa.reset();
     _unavailableReason = "the ALSA sequencer cannot be opened (" + alsaError + ")";
     _jack = std::make_unique<JackMidiClient>();
     std::string jackError;
     if (_jack->open(Policy::JACK_CLIENT, jackError)) {
         _unavailableReason.clear();
+        _output.backend(_jack.get(), nullptr);
         return;
     }
     _jack.reset();
@@ -123,9 +63,9 @@ MidiEngine::~MidiEngine()
         _jack->flush();
         _jack->close();
     }
-    // Before any other member goes: deleting the input object stops its thread for good.
-    _midiOut.reset();
-    _midiIn.reset();
+    _output.backend(nullptr, nullptr);
+    _thread.stop();
+    _alsa.reset();
 }
 
 void MidiEngine::initialize()
@@ -135,79 +75,15 @@ void MidiEngine::initialize()
                   << ". Pads play only from the computer keyboard." << std::endl;
         return;
     }
-    if (_jack)
+    if (_jack) {
         initializeJack();
-    else
-        initializeAlsa();
-}
-
-void MidiEngine::initializeAlsa()
-{
-    bool loop = false;
-    try {
-        loop = Policy::throughBothWays(
-            portNames(*_midiIn), portNames(*_midiOut), [](const std::string&) { return false; });
-    } catch (const RtMidiError&) {
-        // The guarded blocks below meet the same error and report it.
+        return;
     }
     // The MIDI thread first: RtMidi's input thread queues for it from the first message on.
     if (!startInputThread())
         std::cerr << "MidiEngine: the MIDI thread could not start; MIDI input is not handled."
                   << std::endl;
-    openInput(!loop);
-    openOutput();
-    if (loop)
-        std::cout << Policy::LOOP_LINE << std::endl;
-}
-
-void MidiEngine::openInput(bool connect)
-{
-    try {
-        const std::vector<std::string> names = portNames(*_midiIn);
-        std::cout << Policy::foundLine(true, names.size()) << std::endl;
-        std::size_t chosen = 0;
-        if (Policy::find(true, names, chosen))
-            std::cout << Policy::usingLine(true, names[chosen], chosen) << std::endl;
-        else
-            std::cout << Policy::defaultLine(true, 0) << std::endl;
-        if (connect) {
-            _midiIn->openPort(static_cast<unsigned int>(chosen), Policy::INPUT_PORT);
-            _inputPort = names.at(chosen);
-        }
-    } catch (const RtMidiError& error) {
-        error.printMessage();
-    }
-    _midiIn->setCallback(&MidiEngine::alsaCallback, this);
-    _midiIn->ignoreTypes(false, false, false);
-    _callbackSet = true;
-}
-
-void MidiEngine::openOutput()
-{
-    try {
-        const std::vector<std::string> names = portNames(*_midiOut);
-        const std::size_t count = names.size();
-        std::cout << Policy::foundLine(false, count) << std::endl;
-        std::size_t chosen = 0;
-        const bool found = Policy::find(false, names, chosen);
-        if (found)
-            std::cout << Policy::usingLine(false, names[chosen], chosen) << std::endl;
-        // The default must not be this program's own input: every message passed through
-        // would come straight back in and circle for ever.
-        while (!found && chosen < count && Policy::isOwnAlsaInput(names[chosen]))
-            ++chosen;
-        if (!found && count > 0 && chosen == count) {
-            std::cout << Policy::ONLY_OWN_OUTPUT_LINE << std::endl;
-            return;
-        }
-        if (!found)
-            std::cout << Policy::defaultLine(false, chosen) << std::endl;
-        _midiOut->openPort(static_cast<unsigned int>(chosen), Policy::OUTPUT_PORT);
-        _outputPort = names.at(chosen);
-    } catch (const RtMidiError& error) {
-        error.printMessage();
-    }
-    _outputOpen = _midiOut->isPortOpen();
+    _alsa->start(&MidiEngine::alsaQueue, this);
 }
 
 void MidiEngine::initializeJack()
@@ -231,7 +107,6 @@ void MidiEngine::initializeJack()
         std::cout << Policy::notConnectedLine(true, sources[chosen]) << std::endl;
     else if (!loop)
         _inputPort = sources[chosen];
-    _callbackSet = true;
 
     // Listed after our input port exists, as ALSA lists it: the count includes it, the default
     // skips it (the program would feed itself).
@@ -239,7 +114,6 @@ void MidiEngine::initializeJack()
     std::cout << Policy::foundLine(false, sinks.size()) << std::endl;
     // Registered whatever the choice, so that a patchbay can connect it later.
     _jack->registerPort(false, Policy::OUTPUT_PORT);
-    _outputOpen = true;
     chosen = 0;
     const bool found = Policy::find(false, sinks, chosen);
     if (found)
@@ -275,17 +149,26 @@ void MidiEngine::addListener(MidiEngineListener* listener)
     _listenerCount.store(count + 1, std::memory_order_release);
 }
 
-void MidiEngine::removeListener(MidiEngineListener* listener)
+bool MidiEngine::removeListener(MidiEngineListener* listener)
 {
     const std::size_t count = _listenerCount.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i)
         if (_listeners[i].load(std::memory_order_relaxed) == listener)
             _listeners[i].store(nullptr, std::memory_order_seq_cst);
     // A cycle that loaded the listener before is still under way: it ends first.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (((_jack && _jack->inCycle()) || _thread.inCycle())
-        && std::chrono::steady_clock::now() < deadline)
+    return cycleEnded();
+}
+
+bool MidiEngine::cycleEnded() const
+{
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(HANDOVER_MILLISECONDS);
+    while ((_jack && _jack->inCycle()) || _thread.inCycle()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 bool MidiEngine::threaded() const
@@ -298,11 +181,11 @@ bool MidiEngine::threaded() const
 
 void MidiEngine::wake()
 {
-    if (!threaded()) {
+    if (threaded())
+        _thread.wake();
+    // The GUI thread never takes the MIDI side from a cycle that did not let go of it.
+    else if (guiRunsCycles())
         runCycle();
-        return;
-    }
-    _thread.wake();
 }
 
 void MidiEngine::externalThread(bool on)
@@ -326,23 +209,6 @@ bool MidiEngine::waitInputIdle(int milliseconds)
     return _thread.waitIdle(milliseconds);
 }
 
-void MidiEngine::sendMidiMessage(MidiEvent& event)
-{
-    if (_muted)
-        return;
-    if (_jack) {
-        _jack->send(event.message().data(), event.message().size());
-    } else if (_outputOpen.load(std::memory_order_acquire)) {
-        try {
-            _midiOut->sendMessage(&event.message());
-        } catch (const RtMidiError& error) {
-            error.printMessage();
-        }
-    }
-    if (_sendHook)
-        _sendHook(event);
-}
-
 void MidiEngine::runCycle()
 {
     const std::size_t count = _listenerCount.load(std::memory_order_acquire);
@@ -351,25 +217,24 @@ void MidiEngine::runCycle()
             listener->beginCycle();
 }
 
-void MidiEngine::closeInput()
+bool MidiEngine::closeInput()
 {
+    if (_inputClosed.load(std::memory_order_seq_cst))
+        return !_abandoned.load();
+    // Nothing is queued for the MIDI thread any more: RtMidi's callback goes before the thread.
+    if (_alsa)
+        _alsa->closeInput();
     // A cycle that starts after this finds the flag set; one under way is waited for.
     _inputClosed.store(true, std::memory_order_seq_cst);
+    if (!cycleEnded()) {
+        _abandoned.store(true, std::memory_order_release);
+        std::cout << "The MIDI side did not finish its cycle within a second; what it uses is "
+                     "kept, not freed."
+                  << std::endl;
+        return false;
+    }
     _thread.stop();
-    if (_jack) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        while (_jack->inCycle() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (_midiIn && _callbackSet) {
-        _callbackSet = false;
-        try {
-            _midiIn->cancelCallback();
-            _midiIn->closePort();
-        } catch (const RtMidiError& error) {
-            error.printMessage();
-        }
-    }
+    return true;
 }
 
 void MidiEngine::reportStatus()
@@ -380,8 +245,8 @@ void MidiEngine::reportStatus()
                      "computer keyboard, without sound."
                   << std::endl;
     }
-    const bool refused
-        = _priorityRefused || _thread.priorityRefused() || (_jack && _jack->priorityRefused());
+    const bool refused = _thread.priorityRefused() || (_alsa && _alsa->priorityRefused())
+        || (_jack && _jack->priorityRefused());
     if (refused && !_priorityReported) {
         _priorityReported = true;
         std::cout << "The MIDI thread could not get real-time priority; it runs at normal "
@@ -392,7 +257,7 @@ void MidiEngine::reportStatus()
 
 MidiEngine::Backend MidiEngine::backend() const
 {
-    return _jack ? Backend::JACK : (_midiIn ? Backend::ALSA : Backend::NONE);
+    return _jack ? Backend::JACK : (_alsa ? Backend::ALSA : Backend::NONE);
 }
 
 bool MidiEngine::stopped() const
@@ -400,20 +265,24 @@ bool MidiEngine::stopped() const
     return _jack && _jack->stopped();
 }
 
+std::uint64_t MidiEngine::now() const
+{
+    return _jack ? _jack->now() : monotonicMicroseconds();
+}
+
+double MidiEngine::rate() const
+{
+    return _jack ? _jack->sampleRate() : 1e6;
+}
+
 void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void* engine)
 {
     static_cast<MidiEngine*>(engine)->handleCallback(delta, bytes);
 }
 
-void MidiEngine::alsaCallback(double delta, std::vector<unsigned char>* bytes, void* engine)
+void MidiEngine::alsaQueue(void* engine, double delta, const unsigned char* bytes, std::size_t size)
 {
-    // RtMidi's input thread starts at normal priority and cannot be reached before its first
-    // message; asked once, from inside it. It only queues: the MIDI thread handles the message.
-    auto* self = static_cast<MidiEngine*>(engine);
-    if (!self->_priorityAsked.exchange(true) && !RealtimePriority::request())
-        self->_priorityRefused = true;
-    if (bytes != nullptr)
-        self->queueInput(delta, bytes->data(), bytes->size());
+    static_cast<MidiEngine*>(engine)->queueInput(delta, bytes, size);
 }
 
 void MidiEngine::threadCycle(void* engine)
@@ -479,44 +348,23 @@ void MidiEngine::deliver(MidiEvent& event)
             listener->handleMidiMessage(event);
 }
 
-void MidiEngine::sendHook(SendHook hook)
-{
-    _sendHook = std::move(hook);
-}
-
 bool MidiEngine::portsActive() const
 {
     if (_inputClosed.load() || stopped())
         return false;
-    return _jack != nullptr || _midiIn != nullptr;
+    return available();
 }
 
 std::vector<std::string> MidiEngine::listPorts(bool input)
 {
     if (!portsActive())
         return {};
-    if (_jack)
-        return _jack->ports(input);
-    if (!_alsaSources) {
-        try {
-            _alsaSources = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, Policy::WATCH_CLIENT);
-            _alsaSinks = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, Policy::WATCH_CLIENT);
-        } catch (const RtMidiError& error) {
-            // Without them the ports stay as start-up chose them.
-            error.printMessage();
-            _alsaSources.reset();
-            _alsaSinks.reset();
-            return {};
-        }
-    }
-    return input ? portNamesOrWhatWasListed(*_alsaSources) : portNamesOrWhatWasListed(*_alsaSinks);
+    return _jack ? _jack->ports(input) : _alsa->ports(input);
 }
 
 bool MidiEngine::isOwnPort(const std::string& name) const
 {
-    if (_jack)
-        return _jack->isOwnPort(name);
-    return Policy::isOwnAlsa(name);
+    return _jack ? _jack->isOwnPort(name) : AlsaMidiClient::isOwnPort(name);
 }
 
 bool MidiEngine::portListNotifies() const
@@ -529,6 +377,13 @@ std::uint64_t MidiEngine::portChanges() const
     return _jack ? _jack->portChanges() : 0;
 }
 
+const std::string& MidiEngine::startPort(bool input) const
+{
+    if (_alsa)
+        return _alsa->startPort(input);
+    return input ? _inputPort : _outputPort;
+}
+
 void MidiEngine::detachInput(const std::string& from)
 {
     if (_jack) {
@@ -538,24 +393,18 @@ void MidiEngine::detachInput(const std::string& from)
         _jack->waitCycles(2);
         return;
     }
-    if (!_midiIn)
+    if (!_alsa)
         return;
-    // Joins RtMidi's input thread, which never waits for anything of ours; then the MIDI thread
-    // handles what it queued.
-    if (_midiIn->isPortOpen())
-        _midiIn->closePort();
-    waitInputIdle(1000);
+    // Then the MIDI thread handles what RtMidi's input thread queued.
+    _alsa->detachInput();
+    waitInputIdle(HANDOVER_MILLISECONDS);
 }
 
 bool MidiEngine::attachInput(const std::string& to)
 {
     if (_jack)
         return _jack->connect(true, to);
-    if (!_midiIn)
-        return false;
-    // The new input thread asks for real-time priority again at its first message.
-    _priorityAsked = false;
-    return openAlsaPort(true, to);
+    return _alsa && _alsa->attachInput(to);
 }
 
 void MidiEngine::detachOutput(const std::string& from)
@@ -567,36 +416,13 @@ void MidiEngine::detachOutput(const std::string& from)
             _jack->disconnect(false, from);
         return;
     }
-    if (!_midiOut)
-        return;
-    _outputOpen = false;
-    if (_midiOut->isPortOpen())
-        _midiOut->closePort();
+    if (_alsa)
+        _alsa->detachOutput();
 }
 
 bool MidiEngine::attachOutput(const std::string& to)
 {
     if (_jack)
         return _jack->connect(false, to);
-    if (!_midiOut)
-        return false;
-    _outputOpen = openAlsaPort(false, to);
-    return _outputOpen;
-}
-
-// Opens the port of that name on the engine's object, by its index there now.
-bool MidiEngine::openAlsaPort(bool input, const std::string& name)
-{
-    RtMidi& midi = input ? static_cast<RtMidi&>(*_midiIn) : static_cast<RtMidi&>(*_midiOut);
-    const std::vector<std::string> names = portNamesOrWhatWasListed(midi);
-    const auto at = std::find(names.begin(), names.end(), name);
-    if (at == names.end())
-        return false;
-    try {
-        midi.openPort(static_cast<unsigned int>(at - names.begin()),
-            input ? Policy::INPUT_PORT : Policy::OUTPUT_PORT);
-    } catch (const RtMidiError& error) {
-        error.printMessage();
-    }
-    return midi.isPortOpen();
+    return _alsa && _alsa->attachOutput(to);
 }

@@ -2,9 +2,9 @@
 
 #include "midi/MidiEvent.h"
 
-// Takes part in the engine's cycles. [MIDI] both: beginCycle() at the start of every cycle, before
-// its input (where a listener takes what the GUI queued for it), then every incoming message; the
-// event lives only for the call.
+// Takes part in the engine's cycles (midi/Threads.h). [CYCLE] both: beginCycle() at the start of
+// every cycle, before its input (where a listener takes what the GUI queued for it), then every
+// incoming message; the event lives only for the call.
 class MidiEngineListener {
 public:
     virtual ~MidiEngineListener() = default;

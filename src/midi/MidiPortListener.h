@@ -16,9 +16,10 @@ enum class MidiPortChange {
 
 // Told by the port watcher about a port change. [GUI]: a listener that keeps state on the MIDI
 // side hands the change over and returns once the MIDI side has taken it (bounded), so that the
-// watcher switches only after what sounded has gone off.
+// watcher switches only after what sounded has gone off. False when the MIDI side did not take
+// it in time: the watcher stops the switch.
 class MidiPortListener {
 public:
     virtual ~MidiPortListener() = default;
-    virtual void handlePortChange(MidiPortChange change) = 0;
+    virtual bool handlePortChange(MidiPortChange change) = 0;
 };

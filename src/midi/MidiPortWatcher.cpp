@@ -138,32 +138,44 @@ bool MidiPortWatcher::use(bool input, const std::string& name)
 
 bool MidiPortWatcher::switchTo(bool input, const std::string& to, bool oldPresent)
 {
-    const bool ok = input ? switchInput(to) : switchOutput(to, oldPresent);
-    direction(input).current = ok ? to : std::string();
-    return ok;
+    Direction& d = direction(input);
+    const Switch result = input ? switchInput(to) : switchOutput(to, oldPresent);
+    if (result == Switch::DONE)
+        d.current = to;
+    // A switch the MIDI side did not answer leaves the output where it was, if it is there.
+    else if (result == Switch::FAILED || !oldPresent || input)
+        d.current.clear();
+    return result == Switch::DONE;
 }
 
-bool MidiPortWatcher::switchInput(const std::string& to)
+MidiPortWatcher::Switch MidiPortWatcher::switchInput(const std::string& to)
 {
     // The old port's last messages are handled first, then what it held is released.
     _engine.detachInput(_in.current);
-    notify(MidiPortChange::INPUT_CHANGED);
-    return to.empty() || _engine.attachInput(to);
+    if (!notify(MidiPortChange::INPUT_CHANGED))
+        return Switch::STOPPED;
+    return to.empty() || _engine.attachInput(to) ? Switch::DONE : Switch::FAILED;
 }
 
-bool MidiPortWatcher::switchOutput(const std::string& to, bool oldPresent)
+MidiPortWatcher::Switch MidiPortWatcher::switchOutput(const std::string& to, bool oldPresent)
 {
     // What sounds goes off on the old connection and the output stays muted until the new one
     // is in place: no hit sounds between the note-offs and the switch.
-    notify(oldPresent ? MidiPortChange::OUTPUT_LEAVING : MidiPortChange::OUTPUT_GONE);
+    if (!notify(oldPresent ? MidiPortChange::OUTPUT_LEAVING : MidiPortChange::OUTPUT_GONE)) {
+        // Not answered: the port is left alone, and the MIDI side unmutes whenever it gets there.
+        notify(MidiPortChange::OUTPUT_CHANGED);
+        return Switch::STOPPED;
+    }
     _engine.detachOutput(_out.current);
     const bool ok = to.empty() || _engine.attachOutput(to);
     notify(MidiPortChange::OUTPUT_CHANGED);
-    return ok;
+    return ok ? Switch::DONE : Switch::FAILED;
 }
 
-void MidiPortWatcher::notify(MidiPortChange change)
+bool MidiPortWatcher::notify(MidiPortChange change)
 {
+    bool taken = true;
     for (MidiPortListener* listener : _listeners)
-        listener->handlePortChange(change);
+        taken = listener->handlePortChange(change) && taken;
+    return taken;
 }

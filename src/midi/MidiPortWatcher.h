@@ -16,10 +16,11 @@ class MidiEngine;
 // sounds there goes off (through the listeners); when the input changes, what it held is released.
 // Never our own ports, never input and output both on MIDI through ports (they would echo the
 // output back in for ever).
-// Threads: [GUI] only. The listeners keep the MIDI side out of a switch through their rings (what
-// sounds goes off and the output is muted before it leaves a port); the watcher waits for them,
-// the MIDI side never waits for the watcher. JACK's port registration callback only counts up an
-// atomic that poll() reads. Names, rules and console lines: MidiPortPolicy, as at start-up.
+// Threads (midi/Threads.h): [GUI] only. The listeners keep the MIDI side out of a switch through
+// their rings (what sounds goes off and the output is muted before it leaves a port); the watcher
+// waits for them, the MIDI side never waits for the watcher. JACK's port registration callback only
+// counts up an atomic that poll() reads. Names, rules and console lines: MidiPortPolicy, as at
+// start-up.
 class MidiPortWatcher {
 public:
     explicit MidiPortWatcher(MidiEngine& engine);
@@ -58,10 +59,15 @@ private:
     const Direction& direction(bool input) const { return input ? _in : _out; }
     std::vector<std::string> listing(bool input);
     void rescan(bool input);
+    // How a switch ended: done; the new port would not connect; stopped before anything moved,
+    // because the MIDI side did not answer.
+    enum class Switch { DONE, FAILED, STOPPED };
+
     bool switchTo(bool input, const std::string& to, bool oldPresent);
-    bool switchInput(const std::string& to);
-    bool switchOutput(const std::string& to, bool oldPresent);
-    void notify(MidiPortChange change);
+    Switch switchInput(const std::string& to);
+    Switch switchOutput(const std::string& to, bool oldPresent);
+    // False when a listener did not take the change in time.
+    bool notify(MidiPortChange change);
 
     MidiEngine& _engine;
     std::vector<MidiPortListener*> _listeners;

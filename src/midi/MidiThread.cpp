@@ -17,7 +17,7 @@ constexpr std::size_t INPUT_BYTES = 1 << 20;
 
 MidiThread::MidiThread()
     : _input(INPUT_BYTES)
-    , _eventFd(-1)
+    , _eventFd(eventfd(0, EFD_CLOEXEC))
     , _cycle(nullptr)
     , _message(nullptr)
     , _user(nullptr)
@@ -34,13 +34,14 @@ MidiThread::MidiThread()
 MidiThread::~MidiThread()
 {
     stop();
+    if (_eventFd >= 0)
+        ::close(_eventFd);
 }
 
 bool MidiThread::start(Cycle cycle, Message message, void* user)
 {
     if (running())
         return true;
-    _eventFd = eventfd(0, EFD_CLOEXEC);
     if (_eventFd < 0)
         return false;
     _cycle = cycle;
@@ -60,8 +61,6 @@ void MidiThread::stop()
     signal();
     _thread.join();
     _running.store(false, std::memory_order_release);
-    ::close(_eventFd);
-    _eventFd = -1;
 }
 
 bool MidiThread::post(double delta, const unsigned char* bytes, std::size_t size)

@@ -11,9 +11,11 @@
 // itself (the ALSA sequencer: RtMidi's input thread only queues what arrives). It sleeps until
 // woken, then runs a cycle: the cycle handler first (what the GUI queued), then every message
 // queued so far, each to the message handler. It asks for real-time priority when it starts.
-// Threads: [GUI] start(), stop(), wake(), waitIdle(); [INPUT] post(), from one thread at a time
-// (RtMidi's input thread, or a benchmark's feeder); [MIDI] both handlers, on the thread started
-// here. Waking is an eventfd: no lock, no condition variable, nothing allocated after start().
+// Threads (midi/Threads.h): [GUI] start(), stop(), wake(), waitIdle(); [INPUT] post(), from one
+// thread at a time (RtMidi's input thread, or a benchmark's feeder); [ALSA] both handlers, on the
+// thread started here. Waking is an eventfd that lives as long as this object, so that a late
+// post() never writes to a closed or reused descriptor: no lock, no condition variable, nothing
+// allocated after start().
 class MidiThread {
 public:
     using Cycle = void (*)(void* user);
@@ -21,12 +23,13 @@ public:
         = void (*)(void* user, double delta, const unsigned char* bytes, std::size_t size);
 
     MidiThread();
-    // Stops the thread.
+    // Stops the thread and closes the eventfd.
     ~MidiThread();
 
     // [GUI] False when the thread or its eventfd could not be made.
     bool start(Cycle cycle, Message message, void* user);
-    // [GUI] After it returns no handler runs any more; what is still queued is dropped.
+    // [GUI] After it returns no handler runs any more; what is still queued is dropped. It may
+    // start again.
     void stop();
     bool running() const { return _running.load(std::memory_order_acquire); }
     // [ANY] A cycle is under way now.
@@ -43,6 +46,8 @@ public:
 
     bool priorityRefused() const { return _priorityRefused.load(std::memory_order_relaxed); }
     std::size_t dropped() const { return _dropped.load(std::memory_order_relaxed); }
+    // [ANY] The same count, for a reader that watches it.
+    const std::atomic<std::size_t>& drops() const { return _dropped; }
 
 private:
     void run();

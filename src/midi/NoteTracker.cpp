@@ -10,8 +10,8 @@ const std::size_t SCRATCH_BYTES = 16;
 
 } // namespace
 
-NoteTracker::NoteTracker(MidiEngine& engine)
-    : _midiEngine(engine)
+NoteTracker::NoteTracker(MidiSender& output)
+    : _output(output)
     , _sourceCount(0)
     , _counts {}
     , _sounding(0)
@@ -113,17 +113,6 @@ bool NoteTracker::release(unsigned int source, const MidiEvent* form, unsigned c
     return true;
 }
 
-void NoteTracker::releaseUnheld(const MidiEvent& event, const int* notes, std::size_t count)
-{
-    assert(event.message().size() >= 2);
-    const unsigned char status = event.message()[0];
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char folded = foldNote(notes[i]);
-        if (counter(status & 0x0F, folded) == 0)
-            send(&event, status, folded);
-    }
-}
-
 void NoteTracker::releaseAll()
 {
     for (unsigned int id = 0; id < sourceCount(); ++id)
@@ -181,7 +170,7 @@ void NoteTracker::send(const MidiEvent* form, unsigned char status, unsigned cha
         bytes.assign({ 0, 0, 0 });
     bytes[0] = status;
     bytes[1] = note;
-    _midiEngine.sendMidiMessage(_scratch);
+    _output.send(_scratch);
 }
 
 unsigned int& NoteTracker::counter(unsigned int channel, unsigned int note)

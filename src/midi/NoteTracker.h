@@ -1,7 +1,8 @@
 #pragma once
 
-#include "midi/MidiEngine.h"
+#include "midi/ChordSink.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiSender.h"
 #include "midi/NoteSources.h"
 
 #include <array>
@@ -14,18 +15,19 @@
 // exactly that. A note-on goes out only when a note's count goes from 0 to 1, a note-off only when
 // it goes from 1 to 0: the synthesiser hears the union of what the sources hold. Notes above the
 // MIDI range are folded down by octaves.
-// Threads: [MIDI] everything but addSource(), which [GUI] hands out a source id before any command
-// uses it. Nothing allocates: the sources are fixed in number and each one's account in size (it
-// sounds on one channel at a time, so at most 128 distinct notes), and the message scratch is
-// reserved (a longer form grows it once).
-class NoteTracker : public NoteSources {
+// It is the last stage before the output: what it sends goes to a MidiSender.
+// Threads (midi/Threads.h): [CYCLE] everything but addSource(), which [GUI] hands out a source id
+// before any command uses it. Nothing allocates: the sources are fixed in number and each one's
+// account in size (it sounds on one channel at a time, so at most 128 distinct notes), and the
+// message scratch is reserved (a longer form grows it once).
+class NoteTracker : public ChordSink, public NoteSources {
 public:
     static const unsigned int CHANNELS = 16;
     static const unsigned int NOTES = 128;
     // The pads and the selector's auditions, with room to spare.
     static const unsigned int MAX_SOURCES = 32;
 
-    explicit NoteTracker(MidiEngine& engine);
+    explicit NoteTracker(MidiSender& output);
     // Turns off every note still sounding.
     ~NoteTracker() override;
 
@@ -45,7 +47,8 @@ public:
     // channel), its velocity and any further bytes, with byte 1 set to each note in turn. A
     // source that still sounds is released first (note-off, velocity 0). The source counts as
     // sounding even with no notes, until its release. Requires at least two bytes in event.
-    void sound(unsigned int source, const MidiEvent& event, const int* notes, std::size_t count);
+    void sound(
+        unsigned int source, const MidiEvent& event, const int* notes, std::size_t count) override;
     void sound(unsigned int source, const MidiEvent& event, const std::vector<int>& notes)
     {
         sound(source, event, notes.data(), notes.size());
@@ -61,22 +64,15 @@ public:
     // Turns off what the source sounded in the form of event (its kind, 0x80 or 0x90, and its
     // further bytes) on the channel it sounded on, in the order of each note's last mention. False,
     // with nothing sent, when the source sounds nothing.
-    bool release(unsigned int source, const MidiEvent& event);
+    bool release(unsigned int source, const MidiEvent& event) override;
     // The same with note-offs of velocity 0.
-    bool release(unsigned int source);
-    // A release with no hit before it: each of notes (folded) that no source sounds, in the form
-    // of event (channel and all), counting nothing.
-    void releaseUnheld(const MidiEvent& event, const int* notes, std::size_t count);
-    void releaseUnheld(const MidiEvent& event, const std::vector<int>& notes)
-    {
-        releaseUnheld(event, notes.data(), notes.size());
-    }
+    bool release(unsigned int source) override;
     // Every source released (note-off, velocity 0), in id order.
-    void releaseAll();
+    void releaseAll() override;
     // The output changes: every sounding note off (note-off, velocity 0) when send, then the
     // account starts clean. A source held now stays held with nothing to turn off, so its
     // release sends nothing, to whatever port the output has then.
-    void silence(bool send);
+    void silence(bool send) override;
 
     bool sounding(unsigned int source) const;
     // How many sounded notes hold this note now, over all sources.
@@ -103,7 +99,7 @@ private:
     void send(const MidiEvent* form, unsigned char status, unsigned char note);
     unsigned int& counter(unsigned int channel, unsigned int note);
 
-    MidiEngine& _midiEngine;
+    MidiSender& _output;
     std::array<Source, MAX_SOURCES> _sources;
     std::atomic<unsigned int> _sourceCount;
     std::array<unsigned int, CHANNELS * NOTES> _counts;

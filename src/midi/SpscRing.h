@@ -8,7 +8,7 @@
 // A first-in first-out queue of fixed-size records between two threads, in storage of its own:
 // nothing allocates, locks or waits. The hand-over shape of every record that crosses from the GUI
 // to the MIDI side or back (commands, pad events, pad tables to free).
-// Threads: one producer calls push(), one consumer calls pop() and front(); each may be any
+// Threads: one producer calls push() and pushedSize(), one consumer calls pop(); each may be any
 // thread, one at a time (a thread joined or handed over by another ring counts as one). size() and
 // empty() from either side.
 template <typename T, std::size_t N> class SpscRing {
@@ -55,6 +55,14 @@ public:
         record = _records[tail & (N - 1)];
         _tail.store(tail + 1, std::memory_order_release);
         return true;
+    }
+
+    // Producer: how many records the ring holds now, exactly; its view of the consumer is
+    // brought up to date, so the estimates of the pushes that follow are close again.
+    std::size_t pushedSize()
+    {
+        _tailSeen = _tail.load(std::memory_order_acquire);
+        return _head.load(std::memory_order_relaxed) - _tailSeen;
     }
 
     std::size_t size() const

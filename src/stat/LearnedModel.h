@@ -11,7 +11,7 @@
 // mixes in, each on top of the one before: what followed the last root and the last two over the
 // player's whole history (their habits), then what followed each ever longer recent run of roots
 // like the one just played, recent playing weighted far above old (the song being played).
-// Threads: [MIDI] observe, breakChain and clear (the one writer, which never waits); [GUI]
+// Threads: [CYCLE] observe, breakChain and clear (the one writer, which never waits); [GUI]
 // strengths and state, which read it whole without a lock (a sequence count that the writer
 // bumps around each change; a read that overlapped a change is read again). restore and the
 // constructor run before the MIDI side counts into it. Nothing here allocates once constructed,
@@ -35,11 +35,11 @@ public:
 
     LearnedModel();
 
-    // [MIDI] A counted hit on the 0-based root; a repeated root changes nothing.
+    // [CYCLE] A counted hit on the 0-based root; a repeated root changes nothing.
     void observe(unsigned int root);
-    // [MIDI] The next root does not follow the last one (a new song or phrase).
+    // [CYCLE] The next root does not follow the last one (a new song or phrase).
     void breakChain();
-    // [MIDI] Forgets everything.
+    // [CYCLE] Forgets everything.
     void clear();
 
     // [GUI] The probability of each 0-based root coming next after a chord on root, given the
@@ -57,7 +57,7 @@ public:
     static bool valid(const State& state);
 
 private:
-    // [MIDI] The stores of one change, the sequence count odd around them.
+    // [CYCLE] The stores of one change, the sequence count odd around them.
     template <typename Change> void change(Change&& stores);
     void append(std::uint8_t root);
     // [GUI] The history (oldest first, HISTORY entries of room) and the pair counts, whole

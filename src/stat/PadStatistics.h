@@ -47,11 +47,11 @@ public:
     void addListener(PadStatsListener* listener);
     void fireEvent();
 
-    // [MIDI] A hit in play mode on a pad with a chord: counts the transition from the previous
+    // [CYCLE] A hit in play mode on a pad with a chord: counts the transition from the previous
     // counted root. Releases, empty pads and edit mode count nothing.
     bool countHit(const PadData& pad, const MidiEvent& event, bool playMode) override;
     void clearCounts() override;
-    // [MIDI] The next hit does not follow the last one: it counts no transition (a new song).
+    // [CYCLE] The next hit does not follow the last one: it counts no transition (a new song).
     void breakChain();
     // [GUI] The listeners hear of counts the MIDI side made.
     void countsChanged() override { fireEvent(); }

@@ -26,7 +26,7 @@ std::string insertedTriadsAndSevenths()
     MidiEngine engine;
     MidiRemapper remapper(engine);
     remapper.initialize();
-    NoteTracker auditions(engine);
+    NoteTracker auditions(engine.output());
     ChordSelector selector(engine, auditions);
     for (const char* title : { "Triad", "Seventh" }) {
         while (selector.currentColumn()->title() != title)

@@ -323,9 +323,15 @@ TEST_F(WindowWithPads, KeyTable)
         { "] from minor(H)", Qt::Key_BracketRight, none, false, press, 0, MINOR_H, false, -1, true,
             0, 0, LYDIAN, false },
         { "] from lydian", Qt::Key_BracketRight, none, true, press, 0, LYDIAN, false, -1, true, 0,
-            0, MAJOR, false },
+            0, DORIAN, false },
+        { "] from locrian", Qt::Key_BracketRight, none, false, press, 0, LOCRIAN, false, -1, true,
+            0, 0, MINOR_M, false },
+        { "] from minor(M)", Qt::Key_BracketRight, none, false, press, 0, MINOR_M, false, -1, true,
+            0, 0, MAJOR, false },
         { "[ from major", Qt::Key_BracketLeft, none, false, press, 0, MAJOR, false, -1, true, 0, 0,
-            LYDIAN, false },
+            MINOR_M, false },
+        { "[ from dorian", Qt::Key_BracketLeft, none, false, press, 0, DORIAN, false, -1, true, 0,
+            0, LYDIAN, false },
         { "[ from minor", Qt::Key_BracketLeft, none, true, press, 0, MINOR, false, -1, true, 0, 0,
             MAJOR, false },
         // Edit and play mode.
@@ -904,4 +910,26 @@ TEST(WindowShell, TheStatusLineNamesEditAndPlayMode)
     EXPECT_LT(label.statusLine().position()[1], label.keyLabel().position()[1]);
     EXPECT_LT(label.statusLine().fontSize(), label.keyLabel().fontSize());
     resetKeyState();
+}
+
+// What the MIDI side lost shows in the status line until the next start, and the first loss of
+// each kind is the line's message for a few seconds.
+TEST_F(WindowWithPads, LostMidiMessagesShowInTheStatusLine)
+{
+    KeyStateLabel label;
+    _window.statusLabel(&label.statusLine());
+    ASSERT_TRUE(apptest::showExposed(_window));
+    // Nothing runs the MIDI side: the command ring fills and the keyboard's hits are lost.
+    _engine.externalThread(true);
+    for (std::size_t i = 0; i < MidiCommandQueue::CAPACITY + 3; ++i)
+        _window.pressPad(1);
+    const std::string lost
+        = "Edit    3 MIDI messages lost    The MIDI side fell behind: keyboard hits or auditions "
+          "were lost.";
+    EXPECT_TRUE(apptest::waitUntil([&] { return label.statusLine().text() == lost; }, 2000))
+        << label.statusLine().text();
+    _window.releasePad(1);
+    _engine.externalThread(false);
+    _padController.remapper().sync();
+    EXPECT_EQ(_window.status().field(StatusLine::LOST), "3 MIDI messages lost");
 }

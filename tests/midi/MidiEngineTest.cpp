@@ -175,7 +175,7 @@ TEST(MidiEngineTest, theInputPathAllocatesNothingForHitsReleasesAndPassThrough)
         }
         NoteCounter counter;
         remapper.addPadEventListener(&counter);
-        engine.addListener(&remapper);
+        engine.addListener(&remapper.listener());
 
         Bytes sysex(1000, 0x11);
         sysex.front() = 0xF0;

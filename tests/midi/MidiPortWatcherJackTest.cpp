@@ -129,7 +129,7 @@ protected:
             fifth.addScaleValue(degree);
         _remapper->setPadChord(1, fifth);
         _remapper->addPadEventListener(&_releases);
-        _engine->addListener(_remapper.get());
+        _engine->addListener(&_remapper->listener());
         _watcher = std::make_unique<MidiPortWatcher>(*_engine);
         _watcher->addListener(_remapper.get());
     }
@@ -429,4 +429,43 @@ TEST_F(PortWatch, AKeyboardPadHeldAcrossAnOutputChangeSendsNothingToTheNewPort)
     const std::vector<Bytes> fifth { { 0x90, 67, 50 }, { 0x90, 74, 50 }, { 0x80, 67, 50 },
         { 0x80, 74, 50 } };
     EXPECT_EQ(notes(synth->messages()), fifth);
+}
+
+namespace {
+
+// A listener whose MIDI side does not answer: every change times out.
+class Unanswered : public MidiPortListener {
+public:
+    bool handlePortChange(MidiPortChange change) override
+    {
+        changes.push_back(change);
+        return false;
+    }
+    std::vector<MidiPortChange> changes;
+};
+
+} // namespace
+
+// A switch of the output whose handshake is not answered is stopped before anything moves: the
+// old port stays connected, and the MIDI side is told to unmute whenever it gets there.
+TEST_F(PortWatch, AnUnansweredHandshakeStopsTheOutputSwitch)
+{
+    JackMidiSource controller("MPD Pads");
+    JackMidiSink synth("FLUID Synth");
+    JackMidiSink other("Other Synth");
+    start();
+    ASSERT_TRUE(connected(controller, synth));
+    Unanswered unanswered;
+    _watcher->addListener(&unanswered);
+    EXPECT_FALSE(_watcher->use(false, other.fullName()));
+    EXPECT_EQ(_watcher->current(false), synth.fullName());
+    EXPECT_EQ(unanswered.changes,
+        std::vector<MidiPortChange>(
+            { MidiPortChange::OUTPUT_LEAVING, MidiPortChange::OUTPUT_CHANGED }));
+    const std::vector<std::string> connections = JackTestServer::connections(synth.fullName());
+    EXPECT_EQ(connections.size(), 1u);
+    EXPECT_TRUE(JackTestServer::connections(other.fullName()).empty());
+    // Still playing where it was.
+    ASSERT_TRUE(synth.warmUp(controller));
+    ASSERT_TRUE(play(controller, synth, { { 0x90, 36, 100 }, { 0x80, 36, 100 } }));
 }

@@ -36,7 +36,7 @@ TEST(MidiThreadStressTest, queuedInputPlaysWhileTheGuiChangesPadsAndDrains)
     });
     auto remapper = std::make_unique<MidiRemapper>(engine);
     remapper->initialize();
-    engine.addListener(remapper.get());
+    engine.addListener(&remapper->listener());
     for (unsigned int id = 0; id < 16; ++id) {
         Chord chord = chordOf({ id % 7 + 1, id % 7 + 3, id % 7 + 5 });
         remapper->setPadChord(id, chord);

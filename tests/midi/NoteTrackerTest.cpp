@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-enum Op { SOUND, RELEASE, RELEASE_BARE, UNHELD, ALL };
+enum Op { SOUND, RELEASE, RELEASE_BARE, ALL };
 
 // One operation on the tracker and what it must send; rows run in order on one tracker with
 // three sources (say two pads and an audition).
@@ -27,18 +23,27 @@ struct Step {
     bool returns = true;
 };
 
-// An engine with no MIDI system behind it whose output is recorded, and a tracker on it.
-class NoteTrackerTest : public testing::Test {
-protected:
-    NoteTrackerTest()
+// A stand-in for the output that records what it is sent.
+class RecordingSender : public MidiSender {
+public:
+    explicit RecordingSender(Sent& sent)
+        : _sent(sent)
     {
-        setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
-        engine.sendHook([this](const MidiEvent& event) {
-            allocation::Pause pause;
-            sent.push_back(event.message());
-        });
+    }
+    bool send(const MidiEvent& event) override
+    {
+        allocation::Pause pause;
+        _sent.push_back(event.message());
+        return true;
     }
 
+private:
+    Sent& _sent;
+};
+
+// A tracker on a stand-in output: no engine and no MIDI system.
+class NoteTrackerTest : public testing::Test {
+protected:
     Sent run(const Step& step, bool& returned)
     {
         sent.clear();
@@ -54,9 +59,6 @@ protected:
         case RELEASE_BARE:
             returned = tracker.release(step.source);
             break;
-        case UNHELD:
-            tracker.releaseUnheld(form, step.notes);
-            break;
         case ALL:
             tracker.releaseAll();
             break;
@@ -66,8 +68,8 @@ protected:
 
     // Before the tracker, whose destructor still sends.
     Sent sent;
-    MidiEngine engine;
-    NoteTracker tracker { engine };
+    RecordingSender output { sent };
+    NoteTracker tracker { output };
 };
 
 } // namespace
@@ -82,8 +84,6 @@ TEST_F(NoteTrackerTest, soundsEachNoteOnceAndReleasesExactlyWhatEachSourceSounde
         { "a release turns off only what no other source holds", RELEASE, 0, { 0x80, 0, 40 }, {},
             { { 0x80, 60, 40 } } },
         { "released twice: nothing, and says so", RELEASE, 0, { 0x80, 0, 40 }, {}, {}, false },
-        { "a release with no hit: notes nothing sounds", UNHELD, 0, { 0x80, 0, 0 }, { 60, 64, 67 },
-            { { 0x80, 60, 0 } } },
         { "another channel counts apart, further bytes kept", SOUND, 2, { 0x93, 0, 70, 0x7F },
             { 64 }, { { 0x93, 64, 70, 0x7F } } },
         { "a sounding source sounds again: released first", SOUND, 1, { 0x90, 0, 80 }, { 62 },
@@ -187,7 +187,6 @@ TEST_F(NoteTrackerTest, allocatesNothingOnceItsSourcesExist)
         tracker.sound(16, longOn, everything);
         for (unsigned int pad = 0; pad < 16; pad += 2)
             tracker.release(pad, off);
-        tracker.releaseUnheld(off, chord);
         tracker.releaseAll();
     }
     allocation::counting = false;

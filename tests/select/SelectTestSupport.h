@@ -28,7 +28,7 @@ public:
         setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
         _engine = std::make_unique<MidiEngine>();
         _engine->sendHook([this](const MidiEvent& event) { record(event.message()); });
-        _tracker = std::make_unique<NoteTracker>(*_engine);
+        _tracker = std::make_unique<NoteTracker>(_engine->output());
     }
     ~RecordedEngine() { _tracker.reset(); }
 

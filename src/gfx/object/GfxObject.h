@@ -106,8 +106,8 @@ public:
 protected:
     // Geometry in the local frame; may move the current matrix but not push without popping.
     virtual void drawComponent() = 0;
-    // GUI thread, once per frame before anything is drawn: take the look other threads wrote
-    // for this object (under their lock), step its animations. The default does nothing.
+    // GUI thread, once per frame before anything is drawn: take the new look that drained
+    // events or setters left for this object, step its animations. The default does nothing.
     virtual void prepareFrame() { }
     // The box, in the local frame after the object's own transform, that holds everything
     // drawComponent() draws itself (children excluded: they have their own); false when it

@@ -9,7 +9,7 @@ PadController::PadController(MidiEngine& engine)
     , _remapper(engine)
 {
     _remapper.initialize();
-    engine.addListener(&_remapper);
+    engine.addListener(&_remapper.listener());
     _remapper.addPadEventListener(&_padControllerObject);
 }
 

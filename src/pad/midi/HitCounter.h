@@ -9,10 +9,10 @@ class PadData;
 class HitCounter {
 public:
     virtual ~HitCounter() = default;
-    // [MIDI] True when the event changed the counts. playMode: as the hit was played (the
+    // [CYCLE] True when the event changed the counts. playMode: as the hit was played (the
     // keyboard's mode at the key press, the key state's for the controller).
     virtual bool countHit(const PadData& pad, const MidiEvent& event, bool playMode) = 0;
-    // [MIDI] Forgets every count.
+    // [CYCLE] Forgets every count.
     virtual void clearCounts() = 0;
     // [GUI] After the MIDI side changed the counts: tells whoever shows them.
     virtual void countsChanged() = 0;

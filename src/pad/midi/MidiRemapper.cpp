@@ -2,9 +2,6 @@
 
 #include "key/KeyState.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -14,48 +11,28 @@
 
 namespace {
 
-bool isNoteMessage(const std::vector<unsigned char>& bytes)
+// Chains a cycle did not let go of: kept for the life of the process, never freed.
+std::vector<MidiChain*>& keptChains()
 {
-    return bytes.size() >= 2 && ((bytes[0] & 0xF0) == 0x90 || (bytes[0] & 0xF0) == 0x80);
+    static auto* kept = new std::vector<MidiChain*>();
+    return *kept;
 }
-
-bool isRelease(const std::vector<unsigned char>& bytes)
-{
-    return (bytes[0] & 0xF0) == 0x80 || (bytes.size() >= 3 && bytes[2] == 0);
-}
-
-// Past this many waiting pad events the MIDI side wakes the GUI instead of waiting for a frame.
-constexpr std::size_t HURRY_EVENTS = 1024;
 
 } // namespace
 
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
-    , _padOfNote {}
+    , _chain(std::make_unique<MidiChain>(engine.inputDrops(), engine.output(), new PadTable {}))
     , _guiCounter(nullptr)
     , _guiLeading(false)
-    , _table(nullptr)
-    , _counter(nullptr)
-    , _noteTracker(engine)
-    , _keyEvent(0x90, 0, 0, 0)
-    , _copyEvent(0x90, 0, 0, 0)
-    , _leading(false)
-    , _nextTable(nullptr)
-    , _pushed(0)
-    , _handled(0)
-    , _droppedEvents(0)
-    , _heldPads(0)
-    , _eventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , _keyPresses {}
     , _shownEvent(0x90, 0, 0, 0)
     , _reconciledDrops(0)
     , _dropsReported(false)
+    , _leaksReported(0)
     , _countsChanged(false)
     , _quiet(false)
 {
-    _padOfNote.fill(-1);
-    // A message of the keyboard's or a copy per chord note never outgrows this.
-    _keyEvent.message().reserve(16);
-    _copyEvent.message().reserve(MidiEngine::INPUT_BYTES);
 }
 
 MidiRemapper::~MidiRemapper()
@@ -63,16 +40,24 @@ MidiRemapper::~MidiRemapper()
     // The listeners may be gone already: nothing is drained to them any more.
     _quiet = true;
     releaseAll();
-    // No cycle reaches the remapper from here on: this thread has its MIDI side, and takes what
-    // the MIDI thread left of it.
-    _midiEngine.removeListener(this);
-    beginCycle();
-    _noteTracker.releaseAll();
-    delete _table;
-    delete _nextTable.exchange(nullptr);
-    freeRetired();
-    if (_eventFd >= 0)
-        ::close(_eventFd);
+    reportLosses();
+    const Losses lost = losses();
+    if (lost.notes() > 0)
+        std::cout << "MIDI messages lost this run: " << lost.input << " from the input, "
+                  << lost.output << " to the output, " << lost.commands
+                  << " commands from the keyboard." << std::endl;
+    if (!_midiEngine.removeListener(_chain.get())) {
+        // A cycle may still be in the chain: it stays, and so does all it uses.
+        std::cout << "The MIDI side did not let go of the pads within a second; they are kept, "
+                     "not freed."
+                  << std::endl;
+        keptChains().push_back(_chain.release());
+        return;
+    }
+    // No cycle reaches the chain from here on: this thread has it, and takes what the MIDI
+    // thread left of it.
+    _chain->beginCycle();
+    _chain->noteTracker().releaseAll();
 }
 
 void MidiRemapper::initialize()
@@ -87,11 +72,10 @@ void MidiRemapper::initPadData()
         _pads.emplace_back(id);
         _pads.back().inputNote(note);
         _padIdList.push_back(note);
-        _padOfNote[static_cast<std::size_t>(note)] = static_cast<std::int8_t>(id);
-        _noteTracker.addSource();
     }
-    // Before the engine knows the remapper: the MIDI side starts with its own table.
-    _table = new PadTable { _pads };
+    // The chain takes them at the start of its next cycle, before any message.
+    _chain->pads().publish(new PadTable { _pads });
+    handOver();
 }
 
 const PadData& MidiRemapper::padData(unsigned int id) const
@@ -105,257 +89,20 @@ unsigned int MidiRemapper::padCount() const
     return static_cast<unsigned int>(_padIdList.size());
 }
 
-// ---- MIDI side ----
-
-void MidiRemapper::beginCycle()
-{
-    takeTable();
-    Command command;
-    while (_commands.pop(command)) {
-        run(command);
-        _handled.fetch_add(1, std::memory_order_release);
-    }
-}
-
-void MidiRemapper::takeTable()
-{
-    // Most cycles find none: a plain load is cheaper than the exchange.
-    if (_nextTable.load(std::memory_order_relaxed) == nullptr)
-        return;
-    PadTable* next = _nextTable.exchange(nullptr, std::memory_order_acq_rel);
-    if (next == nullptr)
-        return;
-    PadTable* old = _table;
-    _table = next;
-    // The GUI frees it; its ring has room for many more tables than it publishes between two
-    // drains, so this never fails in practice, and a table kept is only a leak.
-    if (old != nullptr && !_retired.push(old))
-        _droppedEvents.fetch_add(1, std::memory_order_relaxed);
-}
-
-void MidiRemapper::run(const Command& command)
-{
-    switch (command.kind) {
-    case Command::PAD: {
-        unsigned char bytes[3]
-            = { static_cast<unsigned char>(command.on ? 0x90 : 0x80), 0, command.velocity };
-        // The keyboard's event, refilled in place: nothing allocates.
-        _keyEvent.message().assign(bytes, bytes + 3);
-        playPad(command.id, _keyEvent, command.playMode);
-        break;
-    }
-    case Command::SOUND: {
-        int notes[COMMAND_NOTES];
-        for (unsigned int i = 0; i < command.count; ++i)
-            notes[i] = command.notes[i];
-        _noteTracker.sound(command.id, command.channel, command.velocity, notes, command.count);
-        break;
-    }
-    case Command::RELEASE:
-        _noteTracker.release(command.id);
-        break;
-    case Command::RELEASE_ALL:
-        _noteTracker.releaseAll();
-        break;
-    case Command::PANIC: {
-        _noteTracker.silence(true);
-        // Sustain off, all notes off, all sound off: what others hold on the synthesiser too.
-        for (unsigned char channel = 0; channel < 16; ++channel)
-            for (unsigned char controller : { 0x40, 0x7B, 0x78 }) {
-                const unsigned char bytes[3]
-                    = { static_cast<unsigned char>(0xB0 | channel), controller, 0 };
-                _keyEvent.message().assign(bytes, bytes + 3);
-                _midiEngine.sendMidiMessage(_keyEvent);
-            }
-        break;
-    }
-    case Command::PORT:
-        switch (command.change) {
-        case MidiPortChange::INPUT_CHANGED:
-            releaseInputPads();
-            break;
-        case MidiPortChange::OUTPUT_LEAVING:
-        case MidiPortChange::OUTPUT_GONE:
-            _noteTracker.silence(command.change == MidiPortChange::OUTPUT_LEAVING);
-            _midiEngine.muteOutput(true);
-            break;
-        case MidiPortChange::OUTPUT_CHANGED:
-            _midiEngine.muteOutput(false);
-            // What sources held while muted never reached the new port.
-            _noteTracker.silence(false);
-            break;
-        }
-        break;
-    case Command::COUNTER:
-        _counter = command.counter;
-        break;
-    case Command::RESET_COUNTS:
-        if (_counter != nullptr) {
-            _counter->clearCounts();
-            Notice notice;
-            notice.kind = Notice::COUNTS;
-            notify(notice);
-        }
-        break;
-    case Command::VOICE_LEADING:
-        _leading = command.on;
-        break;
-    }
-}
-
-void MidiRemapper::handleMidiMessage(MidiEvent& event)
-{
-    const std::vector<unsigned char>& bytes = event.message();
-    if (bytes.empty())
-        return;
-    if (bytes[0] == 0x90 || bytes[0] == 0x80) {
-        if (bytes.size() < 2 || bytes[1] >= 128 || _padOfNote[bytes[1]] < 0)
-            return;
-        const unsigned int id = static_cast<unsigned int>(_padOfNote[bytes[1]]);
-        const bool release = isRelease(bytes);
-        if (release && _inputReleased[id]) {
-            _inputReleased[id] = false;
-            return;
-        }
-        _inputReleased[id] = false;
-        _inputHeld[id] = !release;
-        sendPadMidi(id, event);
-    } else if (bytes[0] != 0xD0) {
-        _midiEngine.sendMidiMessage(event);
-    }
-}
-
 void MidiRemapper::sendPadMidi(unsigned int id, MidiEvent& event)
 {
-    playPad(id, event, KeyState::INSTANCE()->playMode());
+    _chain->pads().play(id, event, KeyState::INSTANCE()->playMode());
 }
 
-void MidiRemapper::playPad(unsigned int id, MidiEvent& event, bool playMode)
+// ---- commands ----
+
+bool MidiRemapper::push(const MidiCommand& command)
 {
-    assert(id < PAD_COUNT && _table != nullptr);
-    const PadData& pad = _table->pads[id];
-    const std::vector<int>& notes = pad.outputNotes();
-    const std::vector<unsigned char>& bytes = event.message();
-    const bool note = isNoteMessage(bytes);
-    const bool release = note && isRelease(bytes);
-
-    Notice notice;
-    notice.pad = static_cast<std::uint8_t>(id);
-    notice.status = bytes.empty() ? 0 : bytes[0];
-    notice.data1 = bytes.size() > 1 ? bytes[1] : -1;
-    notice.data2 = bytes.size() > 2 ? bytes[2] : -1;
-    notice.root = pad.chord().empty() ? PadEvent::NO_ROOT
-                                      : static_cast<std::uint8_t>(pad.chord().root() - 1);
-    // Counted before the notes go out, and before the GUI can hear of it.
-    notice.counted = _counter != nullptr && _counter->countHit(pad, event, playMode);
-    if (note) {
-        const std::uint32_t bit = 1u << id;
-        const std::uint32_t held = _heldPads.load(std::memory_order_relaxed);
-        _heldPads.store(release ? held & ~bit : held | bit, std::memory_order_release);
-    }
-    notify(notice);
-
-    if (note) {
-        // A release with no hit to undo: the pad's present notes, but none another source sounds.
-        if (!release)
-            soundPad(id, event, notes);
-        else if (!_noteTracker.release(id, event))
-            _noteTracker.releaseUnheld(event, notes);
-        return;
-    }
-    // Not a note: each chord note in the message's own form, nothing to remember.
-    MidiEvent& copy = _copyEvent;
-    for (int n : notes) {
-        copy.message().assign(bytes.begin(), bytes.end());
-        if (copy.message().size() >= 2)
-            copy.message()[1] = NoteTracker::foldNote(n);
-        _midiEngine.sendMidiMessage(copy);
-    }
-}
-
-void MidiRemapper::soundPad(unsigned int id, const MidiEvent& event, const std::vector<int>& notes)
-{
-    // An empty pad sounds nothing, and the chord before stays what it was.
-    if (notes.empty()) {
-        _noteTracker.sound(id, event, notes);
-        return;
-    }
-    if (_leading && _previous.size > 0 && notes.size() <= VoiceLeader::MAX_LED) {
-        // In a fixed array: leading allocates nothing.
-        const VoiceLeader::Notes led = VoiceLeader::lead(_previous.span(), notes);
-        _noteTracker.sound(id, event, led.values.data(), led.size);
-        rememberSounded(led.values.data(), led.size);
-        return;
-    }
-    _noteTracker.sound(id, event, notes);
-    rememberSounded(notes.data(), notes.size());
-}
-
-void MidiRemapper::rememberSounded(const int* notes, std::size_t count)
-{
-    // A chord of a pad set file may hold more notes than a lead can look at: then nothing leads
-    // the next chord, which sounds as voiced.
-    if (count > VoiceLeader::MAX_NOTES) {
-        _previous.size = 0;
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i)
-        _previous.values[i] = NoteTracker::foldNote(notes[i]);
-    _previous.size = static_cast<unsigned int>(count);
-}
-
-void MidiRemapper::notify(const Notice& notice)
-{
-    std::size_t waiting = 0;
-    if (!_notices.push(notice, waiting)) {
-        _droppedEvents.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    // Only when the ring fills up: a frame drains it otherwise.
-    if (waiting == HURRY_EVENTS && _eventFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(_eventFd, &one, sizeof one);
-    }
-}
-
-void MidiRemapper::releaseInputPads()
-{
-    for (unsigned int id = 0; id < PAD_COUNT; ++id) {
-        // A pad the keyboard released meanwhile has nothing left to release.
-        if (!_inputHeld[id] || !_noteTracker.sounding(id)) {
-            _inputHeld[id] = false;
-            continue;
-        }
-        _inputHeld[id] = false;
-        _inputReleased[id] = true;
-        const unsigned char bytes[3] = { 0x80, static_cast<unsigned char>(_padIdList[id]), 0 };
-        _keyEvent.message().assign(bytes, bytes + 3);
-        sendPadMidi(id, _keyEvent);
-    }
-}
-
-// ---- GUI side ----
-
-bool MidiRemapper::push(const Command& command)
-{
-    // A ring full of commands means the MIDI side is held up: give it a moment, then let go.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (!_commands.push(command)) {
-        if (!_midiEngine.threaded()) {
-            beginCycle();
-            continue;
-        }
-        _midiEngine.wake();
-        if (std::chrono::steady_clock::now() >= deadline) {
-            std::cerr << "MidiRemapper: the MIDI side takes no commands; one was dropped."
-                      << std::endl;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    ++_pushed;
+    // Never waits: a full ring means the MIDI side is held up, and the command is lost (counted,
+    // and said at the next drain).
+    const bool queued = _chain->commands().push(command);
     handOver();
-    return true;
+    return queued;
 }
 
 void MidiRemapper::handOver()
@@ -365,23 +112,28 @@ void MidiRemapper::handOver()
         return;
     }
     // No MIDI thread: this thread is the MIDI side, and shows what it played at once.
-    beginCycle();
+    if (!_midiEngine.guiRunsCycles())
+        return;
+    _chain->beginCycle();
     if (!_quiet)
         drainEvents();
 }
 
 bool MidiRemapper::sync(int milliseconds)
 {
-    const std::uint64_t target = _pushed;
+    const std::uint64_t target = _chain->commands().pushed();
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (_handled.load(std::memory_order_acquire) < target) {
+    const auto done = [&] {
+        return _chain->commands().handled() >= target && _chain->pads().keyReleasesDone();
+    };
+    while (!done()) {
         // The MIDI thread may have stopped meanwhile: then this thread runs the MIDI side.
-        if (!_midiEngine.threaded())
-            beginCycle();
+        if (_midiEngine.guiRunsCycles())
+            _chain->beginCycle();
         else
             _midiEngine.wake();
-        if (_handled.load(std::memory_order_acquire) >= target)
+        if (done())
             break;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -393,42 +145,52 @@ bool MidiRemapper::sync(int milliseconds)
 bool MidiRemapper::pushPad(unsigned int id, bool on, unsigned int velocity)
 {
     assert(id < PAD_COUNT && velocity < 128);
-    Command command;
-    command.kind = Command::PAD;
+    if (!on) {
+        // Not through the ring: a release must never be lost.
+        _chain->pads().releaseKey(id, _keyPresses[id]);
+        handOver();
+        return true;
+    }
+    MidiCommand command;
+    command.kind = MidiCommand::PAD;
     command.id = static_cast<std::uint8_t>(id);
-    command.on = on;
     command.velocity = static_cast<std::uint8_t>(velocity);
     command.playMode = KeyState::INSTANCE()->playMode();
-    return push(command);
+    // Numbered only once queued: the release names the last hit the MIDI side will play.
+    command.press = _keyPresses[id] + 1;
+    if (!push(command))
+        return false;
+    _keyPresses[id] = command.press;
+    return true;
 }
 
 void MidiRemapper::countInto(HitCounter* counter)
 {
     _guiCounter = counter;
-    Command command;
-    command.kind = Command::COUNTER;
+    MidiCommand command;
+    command.kind = MidiCommand::COUNTER;
     command.counter = counter;
     push(command);
 }
 
 void MidiRemapper::resetCounts()
 {
-    Command command;
-    command.kind = Command::RESET_COUNTS;
+    MidiCommand command;
+    command.kind = MidiCommand::RESET_COUNTS;
     push(command);
 }
 
 unsigned int MidiRemapper::addSource()
 {
-    return _noteTracker.addSource();
+    return _chain->noteTracker().addSource();
 }
 
 void MidiRemapper::soundSource(
     unsigned int source, unsigned int channel, unsigned int velocity, const std::vector<int>& notes)
 {
     assert(channel < 16 && velocity < 128);
-    Command command;
-    command.kind = Command::SOUND;
+    MidiCommand command;
+    command.kind = MidiCommand::SOUND;
     command.id = static_cast<std::uint8_t>(source);
     command.channel = static_cast<std::uint8_t>(channel);
     command.velocity = static_cast<std::uint8_t>(velocity);
@@ -440,8 +202,8 @@ void MidiRemapper::soundSource(
 
 void MidiRemapper::releaseSource(unsigned int source)
 {
-    Command command;
-    command.kind = Command::RELEASE;
+    MidiCommand command;
+    command.kind = MidiCommand::RELEASE;
     command.id = static_cast<std::uint8_t>(source);
     push(command);
 }
@@ -449,39 +211,45 @@ void MidiRemapper::releaseSource(unsigned int source)
 void MidiRemapper::voiceLeading(bool on)
 {
     _guiLeading = on;
-    Command command;
-    command.kind = Command::VOICE_LEADING;
+    MidiCommand command;
+    command.kind = MidiCommand::VOICE_LEADING;
     command.on = on;
     push(command);
 }
 
 void MidiRemapper::releaseAll()
 {
-    Command command;
-    command.kind = Command::RELEASE_ALL;
-    push(command);
-    sync();
+    MidiCommand command;
+    command.kind = MidiCommand::RELEASE_ALL;
+    if (push(command) && sync())
+        return;
+    std::cout << "The MIDI side did not answer: notes may still sound." << std::endl;
 }
 
 void MidiRemapper::panic()
 {
-    Command command;
-    command.kind = Command::PANIC;
+    MidiCommand command;
+    command.kind = MidiCommand::PANIC;
     push(command);
 }
 
-void MidiRemapper::handlePortChange(MidiPortChange change)
+bool MidiRemapper::handlePortChange(MidiPortChange change)
 {
-    Command command;
-    command.kind = Command::PORT;
+    MidiCommand command;
+    command.kind = MidiCommand::PORT;
     command.change = change;
-    push(command);
     // The watcher switches only once the MIDI side has turned off what sounded and muted; the
     // pads it released show so at once.
-    sync();
+    const bool taken = push(command) && sync();
     if (!_quiet)
         drainEvents();
+    if (!taken)
+        std::cout << "The MIDI side did not answer within a second: the port switch is stopped."
+                  << std::endl;
+    return taken;
 }
+
+// ---- pad events ----
 
 void MidiRemapper::addPadEventListener(PadEventListener* listener)
 {
@@ -490,20 +258,18 @@ void MidiRemapper::addPadEventListener(PadEventListener* listener)
 
 void MidiRemapper::drainEvents()
 {
-    if (_eventFd >= 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(_eventFd, &count, sizeof count);
-    }
-    freeRetired();
-    Notice notice;
+    PadEventQueue& events = _chain->events();
+    events.draining();
+    _chain->pads().freeRetired();
+    PadNotice notice;
     _countsChanged = false;
-    while (_notices.pop(notice))
+    while (events.pop(notice))
         deliver(notice);
     // Once for all the hits counted since the last drain: whoever shows the counts reads them
     // whole.
     if (_countsChanged && _guiCounter != nullptr)
         _guiCounter->countsChanged();
-    const std::size_t dropped = _droppedEvents.load(std::memory_order_relaxed);
+    const std::size_t dropped = events.dropped();
     if (dropped != _reconciledDrops) {
         _reconciledDrops = dropped;
         reconcile();
@@ -513,11 +279,12 @@ void MidiRemapper::drainEvents()
                       << " pad events were not shown. No note was lost." << std::endl;
         }
     }
+    reportLosses();
 }
 
-void MidiRemapper::deliver(const Notice& notice)
+void MidiRemapper::deliver(const PadNotice& notice)
 {
-    if (notice.kind == Notice::COUNTS) {
+    if (notice.kind == PadNotice::COUNTS) {
         _countsChanged = true;
         return;
     }
@@ -546,7 +313,7 @@ void MidiRemapper::reconcile()
         const bool isHeld = (held >> id) & 1u;
         if (isHeld == _shownHeld.test(id))
             continue;
-        Notice notice;
+        PadNotice notice;
         notice.pad = static_cast<std::uint8_t>(id);
         notice.status = isHeld ? 0x90 : 0x80;
         notice.data1 = _padIdList[id];
@@ -558,20 +325,48 @@ void MidiRemapper::reconcile()
     }
 }
 
-void MidiRemapper::freeRetired()
+MidiRemapper::Losses MidiRemapper::losses() const
 {
-    PadTable* table = nullptr;
-    while (_retired.pop(table))
-        delete table;
+    Losses lost;
+    lost.input = _chain->input().lost();
+    lost.output = _chain->output().lost();
+    lost.commands = _chain->commands().dropped();
+    return lost;
 }
 
-void MidiRemapper::publish(PadTable* table)
+void MidiRemapper::onLoss(std::function<void(const std::string& line)> listener)
 {
-    freeRetired();
-    // A table the MIDI side never took is the GUI's still: it goes here.
-    delete _nextTable.exchange(table, std::memory_order_acq_rel);
-    handOver();
+    _lossListener = std::move(listener);
 }
+
+void MidiRemapper::reportLosses()
+{
+    const Losses lost = losses();
+    const auto first = [this](std::size_t now, std::size_t& said, const char* line) {
+        if (now == 0 || said != 0) {
+            said = now;
+            return;
+        }
+        said = now;
+        std::cout << line << std::endl;
+        if (_lossListener && !_quiet)
+            _lossListener(line);
+    };
+    first(lost.input, _reported.input,
+        "MIDI input fell behind: messages from the controller were lost; its pads were released.");
+    first(lost.output, _reported.output,
+        "MIDI output fell behind: messages to the synthesiser were lost; no note was left "
+        "hanging.");
+    first(lost.commands, _reported.commands,
+        "The MIDI side fell behind: keyboard hits or auditions were lost.");
+    const std::size_t leaked = _chain->pads().leakedTables();
+    if (leaked != 0 && _leaksReported == 0)
+        std::cout << "The MIDI side could not hand back pad tables: they are kept, not freed."
+                  << std::endl;
+    _leaksReported = leaked;
+}
+
+// ---- the pads ----
 
 bool MidiRemapper::addChord(Chord& chord, unsigned int* id)
 {
@@ -621,7 +416,8 @@ void MidiRemapper::publishPads(std::vector<PadData>& pads)
         assert(pad.id() < _pads.size());
         std::swap(_pads[pad.id()], pad);
     }
-    publish(new PadTable { _pads });
+    _chain->pads().publish(new PadTable { _pads });
+    handOver();
 }
 
 std::vector<PadData> MidiRemapper::copyPads() const

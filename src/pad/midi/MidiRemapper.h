@@ -6,233 +6,166 @@
 #include "midi/MidiPortListener.h"
 #include "midi/NoteSources.h"
 #include "midi/NoteTracker.h"
-#include "midi/SpscRing.h"
 #include "music/Chord.h"
-#include "music/VoiceLeader.h"
 #include "pad/midi/HitCounter.h"
+#include "pad/midi/MidiChain.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
-#include "pad/midi/PadTable.h"
 
 #include <array>
-#include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
-// Makes a pad play a chord: a pad note from the controller becomes the notes of the pad's chord,
-// other messages pass to the output or are dropped. Each held pad remembers the notes its hit
-// sounded, and a note is counted per channel over all held pads (and the tracker's other sources),
-// so the synthesiser hears exactly the union of what they hold whatever changes while they are
-// held. Pad i is the note tracker's source i. With voice leading on, a hit sounds its chord voiced
-// as close as it can be to the last chord any pad sounded (VoiceLeader), and its release turns
-// off exactly those notes.
-//
-// Two halves, one on each side of the MIDI thread (see MidiEngine for the thread names):
-// - [MIDI] owns the pad table it plays, the note accounting (NoteTracker), the output and the
-//   count of hits (HitCounter): everything a hit decides at once. It takes the GUI's work at the
-//   start of each cycle (beginCycle): a new pad table in one atomic swap, then the commands of
-//   the GUI's ring in order. A hit sends its notes and pushes one pad event into the ring back to
-//   the GUI; a full ring drops the event (counted), never a note. Nothing allocates, locks or
-//   waits.
-// - [GUI] keeps its own copy of the pads, builds every change into a new table (publishPads),
-//   queues keyboard pads, auditions and the rest as commands, and drains the pad events to its
-//   listeners (drainEvents()) before each frame and when woken. Tables the MIDI side let go are
-//   freed here, never in a cycle.
-// They meet only in the rings, the table pointer and a few atomics named below. Where no MIDI
-// thread runs (MidiEngine::threaded() false) the GUI thread runs the MIDI half itself, right where
-// it queues work, and drains at once.
-class MidiRemapper : public MidiEngineListener, public MidiPortListener, public NoteSources {
+// Makes the pads play chords: the GUI's side of the MIDI side. It keeps the GUI's own copy of
+// the pads, builds every change into a new table for the MIDI side, queues keyboard pads,
+// auditions and the rest as commands, and drains the pad events the MIDI side played to its
+// listeners. The MIDI side itself is the chain of stages (MidiChain) that this object builds and
+// that the engine runs in its cycles; it owns the pad table it plays, the note accounting, the
+// output and the count of hits. They meet only in rings, the table pointer and a few atomics.
+// Where no MIDI thread runs (MidiEngine::threaded() false) the GUI thread runs the chain itself,
+// right where it queues work, and drains at once.
+// Threads (midi/Threads.h): [GUI] unless marked otherwise.
+class MidiRemapper : public MidiPortListener, public NoteSources {
 public:
-    static const unsigned int PAD_COUNT = 16;
-    static const unsigned int FIRST_PAD_NOTE = 36;
-    // Notes a command carries: more than any chord of the selector.
-    static const unsigned int COMMAND_NOTES = 16;
+    static const unsigned int PAD_COUNT = PadStage::PAD_COUNT;
+    static const unsigned int FIRST_PAD_NOTE = PadStage::FIRST_PAD_NOTE;
+    static const unsigned int COMMAND_NOTES = MidiCommand::NOTES;
+
+    // What the MIDI side lost so far, by kind.
+    struct Losses {
+        // From the input (its queue was full) and to the output (the port's queues were full).
+        std::size_t input = 0;
+        std::size_t output = 0;
+        // Commands the ring had no room for (keyboard hits, auditions); releases are never lost.
+        std::size_t commands = 0;
+        std::size_t notes() const { return input + output + commands; }
+    };
 
     explicit MidiRemapper(MidiEngine& engine);
-    // [GUI] Turns off every note still sounding (through the MIDI side while it runs, else here).
-    // Once the engine's cycles no longer reach the remapper (MidiEngine::closeInput()).
+    // Turns off every note still sounding, then takes the chain back from the engine (a chain a
+    // cycle did not let go of is kept, never freed), and says what was lost this run.
     ~MidiRemapper() override;
 
-    // [GUI], once, before the remapper is registered with the engine.
+    // Once, before the engine runs the chain: the sixteen pads on notes 36 to 51, empty.
     void initialize();
     void initPadData();
+    // What the engine runs in its cycles: register it with the engine once (MidiEngine::
+    // addListener); the remapper takes it back when it goes.
+    MidiEngineListener& listener() { return *_chain; }
 
-    // [GUI] The GUI's pads: the latest of every change, as published.
+    // The GUI's pads: the latest of every change, as published.
     const PadData& padData(unsigned int id) const;
     unsigned int padCount() const;
 
-    // [MIDI] (through the engine).
-    void handleMidiMessage(MidiEvent& event) override;
-    void beginCycle() override;
-    // [MIDI] Plays pad id with the event: counts it, queues its pad event for the GUI, then sends.
-    // The play mode is the key state's.
+    // [CYCLE] A cycle's start and one message, as the engine gives them to the chain (tests and
+    // benchmarks that drive the MIDI side themselves).
+    void beginCycle() { _chain->beginCycle(); }
+    void handleMidiMessage(MidiEvent& event) { _chain->handleMidiMessage(event); }
+    // [CYCLE] Plays pad id with the event, at the key state's play mode.
     void sendPadMidi(unsigned int id, MidiEvent& event);
 
-    // [GUI] Listeners of the pad events the GUI thread drains; safe at any time.
+    // Listeners of the pad events the GUI thread drains; safe at any time.
     void addPadEventListener(PadEventListener* listener);
-    // [GUI] Hands every pad event the MIDI side queued to the listeners, in registration order,
-    // and frees the tables it let go. Then, once, the counter's own listeners when a drained hit
-    // was counted.
+    // Hands every pad event the MIDI side queued to the listeners, in registration order, and
+    // frees the tables it let go. Then, once, the counter's own listeners when a drained hit was
+    // counted. A new kind of loss is said on the console and to the loss listener.
     void drainEvents();
-    // [GUI] Pad events dropped so far because the GUI fell behind (said once on the console).
-    std::size_t droppedEvents() const { return _droppedEvents.load(std::memory_order_relaxed); }
-    // [GUI] An eventfd that the MIDI side signals when its ring of pad events fills up faster than
-    // frames drain it: poll it and drain (the pad controller does).
-    int eventFd() const { return _eventFd; }
+    // Pad events dropped so far because the GUI fell behind (said once on the console).
+    std::size_t droppedEvents() const { return _chain->events().dropped(); }
+    // An eventfd that the MIDI side signals when its ring of pad events fills up faster than
+    // frames drain it: poll it and drain (the window does).
+    int eventFd() const { return _chain->events().eventFd(); }
+    // [ANY] What the MIDI side lost so far.
+    Losses losses() const;
+    // Told once of each kind of loss, with its console line, as drainEvents() finds it.
+    void onLoss(std::function<void(const std::string& line)> listener);
 
-    // [GUI] A keyboard pad, at the play mode of the moment. False when the ring stayed full.
+    // A keyboard pad, at the play mode of the moment. A hit is false when the command ring was
+    // full (counted as lost); a release is never lost, and ends only a hit of the keyboard's.
     bool pushPad(unsigned int id, bool on, unsigned int velocity);
-    // [GUI] The counter the MIDI side counts hits into from now on, for the rest of its life.
+    // The counter the MIDI side counts hits into from now on, for the rest of its life.
     void countInto(HitCounter* counter);
     bool counting() const { return _guiCounter != nullptr; }
-    // [GUI] The counter forgets everything, on the MIDI side; its listeners hear of it after.
+    // The counter forgets everything, on the MIDI side; its listeners hear of it after.
     void resetCounts();
-    // [GUI] The account of sounding notes for sources other than the pads (auditions).
+    // The account of sounding notes for sources other than the pads (auditions).
     unsigned int addSource() override;
     void soundSource(unsigned int source, unsigned int channel, unsigned int velocity,
         const std::vector<int>& notes) override;
     void releaseSource(unsigned int source) override;
 
-    // [GUI] Held pads keep sounding what their hit sent until their release. Each change is
-    // built on copies and published in one step.
+    // Held pads keep sounding what their hit sent until their release. Each change is built on
+    // copies and published in one step.
     bool addChord(Chord& chord, unsigned int* id);
     void setPadChord(unsigned int id, Chord& chord);
     void updatePadChords();
     void clearAllData();
     void clearPad(unsigned int id);
-    // [GUI] Swaps each prepared pad (named by its id) into the GUI's pads and hands the MIDI side
-    // a new table of all sixteen; the replaced pads come back in pads.
+    // Swaps each prepared pad (named by its id) into the GUI's pads and hands the MIDI side a
+    // new table of all sixteen; the replaced pads come back in pads.
     void publishPads(std::vector<PadData>& pads);
-    // [GUI] Copies of every pad, in id order.
+    // Copies of every pad, in id order.
     std::vector<PadData> copyPads() const;
-    // [GUI] Every sounding note off now, other sources' too; the listeners are not told. Returns
-    // once the MIDI side has done it (bounded).
+    // Every sounding note off now, other sources' too; the listeners are not told. Returns once
+    // the MIDI side has done it (bounded; a console line when it did not answer).
     void releaseAll();
-    // [GUI] Panic: everything the program sounded goes off and held pads are forgotten (their
+    // Panic: everything the program sounded goes off and held pads are forgotten (their
     // releases send nothing); then sustain off, all notes off and all sound off on each of the
     // 16 channels, so that notes others hold on the synthesiser stop too.
     void panic();
-    // [GUI] From the port watcher: pads held from the old input are released as if their release
-    // had come; before the output changes, what sounds goes off or is forgotten and the output is
-    // muted until the new one is in place. Returns once the MIDI side has taken the change.
-    void handlePortChange(MidiPortChange change) override;
-    // [GUI] Voice leading for every pad, from the next hit on: each chord a pad plays is voiced
-    // by whole octaves as close as it can be to the last chord any pad sounded (auditions do not
+    // From the port watcher: pads held from the old input are released as if their release had
+    // come; before the output changes, what sounds goes off or is forgotten and the output is
+    // muted until the new one is in place. True once the MIDI side has taken the change; false,
+    // with a console line, when it did not answer in time (the watcher then stops the switch).
+    bool handlePortChange(MidiPortChange change) override;
+    // Voice leading for every pad, from the next hit on: each chord a pad plays is voiced by
+    // whole octaves as close as it can be to the last chord any pad sounded (auditions do not
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
-    // [GUI] Waits, at most milliseconds, until the MIDI side has handled every command queued so
-    // far; false when the time ran out.
-    bool sync(int milliseconds = 1000);
+    // Waits, at most milliseconds, until the MIDI side has handled every command and keyboard
+    // release handed over so far; false when the time ran out.
+    bool sync(int milliseconds = MidiEngine::HANDOVER_MILLISECONDS);
 
-    // [MIDI] The account of sounding notes (read it from the thread that runs the MIDI side).
-    NoteTracker& noteTracker() { return _noteTracker; }
+    // [CYCLE] The account of sounding notes (read it from the thread that runs the MIDI side).
+    NoteTracker& noteTracker() { return _chain->noteTracker(); }
     // [ANY] Pads held now, as the MIDI side last played them (bit i: pad i).
-    std::uint32_t heldPads() const { return _heldPads.load(std::memory_order_acquire); }
+    std::uint32_t heldPads() const { return _chain->pads().heldPads(); }
 
 private:
-    struct Command {
-        enum Kind : std::uint8_t {
-            PAD,
-            SOUND,
-            RELEASE,
-            RELEASE_ALL,
-            PANIC,
-            PORT,
-            COUNTER,
-            RESET_COUNTS,
-            VOICE_LEADING
-        };
-        Kind kind = PAD;
-        std::uint8_t id = 0;
-        std::uint8_t velocity = 0;
-        std::uint8_t channel = 0;
-        bool on = false;
-        bool playMode = false;
-        std::uint8_t count = 0;
-        MidiPortChange change = MidiPortChange::INPUT_CHANGED;
-        HitCounter* counter = nullptr;
-        std::array<std::int16_t, COMMAND_NOTES> notes {};
-    };
-    struct Notice {
-        enum Kind : std::uint8_t { PAD, COUNTS };
-        Kind kind = PAD;
-        std::uint8_t pad = 0;
-        // The message as the pad heard it: status, data bytes (-1 absent).
-        std::uint8_t status = 0;
-        std::int16_t data1 = -1;
-        std::int16_t data2 = -1;
-        std::uint8_t root = PadEvent::NO_ROOT;
-        bool counted = false;
-    };
-
-    // [GUI]
-    bool push(const Command& command);
-    // Wakes the MIDI side for what was queued; where no MIDI thread runs, runs it here and drains.
+    bool push(const MidiCommand& command);
+    // Wakes the MIDI side for what was queued; where no MIDI thread runs, runs it here and
+    // drains.
     void handOver();
-    void publish(PadTable* table);
-    void freeRetired();
-    void deliver(const Notice& notice);
+    void deliver(const PadNotice& notice);
     // After dropped events: the pads shown held are set right from what the MIDI side holds.
     void reconcile();
-    // [MIDI]
-    void takeTable();
-    void run(const Command& command);
-    void playPad(unsigned int id, MidiEvent& event, bool playMode);
-    // A hit's notes into the account, led from the chord before when voice leading is on; they
-    // become the chord before.
-    void soundPad(unsigned int id, const MidiEvent& event, const std::vector<int>& notes);
-    void rememberSounded(const int* notes, std::size_t count);
-    void notify(const Notice& notice);
-    void releaseInputPads();
+    void reportLosses();
 
     MidiEngine& _midiEngine;
+    std::unique_ptr<MidiChain> _chain;
     std::vector<int> _padIdList;
-    // [MIDI] The pad of each incoming note, -1 for none; filled once by initPadData().
-    std::array<std::int8_t, 128> _padOfNote;
-    // [GUI] The GUI's pads.
+    // The GUI's pads.
     std::vector<PadData> _pads;
     std::vector<PadEventListener*> _listeners;
     HitCounter* _guiCounter;
     bool _guiLeading;
-    // [MIDI] The table played, the counter counted into.
-    PadTable* _table;
-    HitCounter* _counter;
-    NoteTracker _noteTracker;
-    // [MIDI] Events of its own, refilled in place: a keyboard pad or a release it makes, and the
-    // copy of a message that is not a note, per chord note.
-    MidiEvent _keyEvent;
-    MidiEvent _copyEvent;
-    // [MIDI] Voice leading on, and the notes the last pad hit sounded (folded into the MIDI
-    // range; none before the first hit, or after a chord too large to keep whole). Kept across
-    // releases, key and mode changes: they are the notes that sounded.
-    bool _leading;
-    VoiceLeader::Notes _previous;
-    // Pads whose last message from the MIDI input was a hit.
-    std::bitset<16> _inputHeld;
-    // Pads that an input change released: the old hold's own release, should it still come, is
-    // dropped (it would turn off notes another port never heard).
-    std::bitset<16> _inputReleased;
-    // GUI -> MIDI: the next table (taken by an exchange at the start of a cycle) and the commands.
-    std::atomic<PadTable*> _nextTable;
-    SpscRing<Command, 1024> _commands;
-    std::uint64_t _pushed;
-    std::atomic<std::uint64_t> _handled;
-    // MIDI -> GUI: pad events, and the tables let go.
-    SpscRing<Notice, 16384> _notices;
-    SpscRing<PadTable*, 64> _retired;
-    // A line of its own: the MIDI side counts while the GUI reads.
-    alignas(64) std::atomic<std::size_t> _droppedEvents;
-    std::atomic<std::uint32_t> _heldPads;
-    int _eventFd;
-    // [GUI] The event the listeners are told of, refilled for each; what they were last told of
-    // each pad, and the drops reported.
+    // The number of each keyboard pad's last hit, counted per pad.
+    std::array<std::uint32_t, PAD_COUNT> _keyPresses;
+    // The event the listeners are told of, refilled for each; what they were last told of each
+    // pad, and the drops reported.
     MidiEvent _shownEvent;
-    std::bitset<16> _shownHeld;
+    std::bitset<PAD_COUNT> _shownHeld;
     std::size_t _reconciledDrops;
     bool _dropsReported;
+    Losses _reported;
+    std::size_t _leaksReported;
+    std::function<void(const std::string&)> _lossListener;
     // A drained event changed the counts: the counter's listeners hear of it once, at the end.
     bool _countsChanged;
     // Going: work handed to the MIDI side is no longer drained to the listeners.

@@ -33,7 +33,7 @@ protected:
         ASSERT_NE(out.find("Using Fluid Synth on port"), std::string::npos) << out;
         remapper = std::make_unique<MidiRemapper>(*engine);
         remapper->initialize();
-        engine->addListener(remapper.get());
+        engine->addListener(&remapper->listener());
         Chord a = chordOf({ 1, 3, 5 }), b = chordOf({ 3, 5, 7 }), c = chordOf({ 5, 7, 9 });
         remapper->setPadChord(0, a);
         remapper->setPadChord(1, b);

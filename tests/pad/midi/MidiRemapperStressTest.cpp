@@ -58,7 +58,7 @@ TEST(MidiRemapperStressTest, padsPlayWhileTheGuiChangesThemAndNoNoteHangs)
     });
     auto remapper = std::make_unique<MidiRemapper>(engine);
     remapper->initialize();
-    engine.addListener(remapper.get());
+    engine.addListener(&remapper->listener());
     remapper->addPadEventListener(&listeners[0]);
     engine.externalThread(true);
 

@@ -194,8 +194,9 @@ TEST_F(MidiRemapperTest, heldPadsShareNotesAndARepeatedHitRestartsThePad)
         play({ 0x90, 36, 100 }), Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
     EXPECT_EQ(play({ 0x90, 37, 90 }), Sent({ { 0x90, 71, 90 } }));
     EXPECT_EQ(play({ 0x80, 36, 0 }), Sent({ { 0x80, 60, 0 } }));
-    // A release with no hit before it: the pad's own notes, but none another held pad sounds.
-    EXPECT_EQ(play({ 0x80, 36, 0 }), Sent({ { 0x80, 60, 0 } }));
+    // A release with no hit before it sends nothing: it would cut notes the program never
+    // sounded (pad 1's, or another sender's on the synthesiser).
+    EXPECT_EQ(play({ 0x80, 36, 0 }), Sent {});
     EXPECT_EQ(play({ 0x90, 37, 80 }),
         Sent({ { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x80, 71, 0 }, { 0x90, 64, 80 },
             { 0x90, 67, 80 }, { 0x90, 71, 80 } }));

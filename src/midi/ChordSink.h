@@ -1,0 +1,30 @@
+#pragma once
+
+#include "midi/MidiEvent.h"
+
+#include <cstddef>
+
+// Takes the chords that the pads and the auditions play, each from its source (a pad, an
+// audition), and turns them into notes: the shaping stage, then the note accounting
+// (NoteTracker). A form event gives the status byte (kind and channel), the velocity and any
+// further bytes; byte 1 is set to each note in turn. [CYCLE] throughout.
+class ChordSink {
+public:
+    virtual ~ChordSink() = default;
+    // The source sounds these notes (folded into the MIDI range); a source that still sounds is
+    // released first. It counts as sounding even with no notes, until its release. The form has
+    // at least two bytes.
+    virtual void sound(
+        unsigned int source, const MidiEvent& form, const int* notes, std::size_t count)
+        = 0;
+    // What the source sounded goes off, in the form's kind (0x80, or 0x90 at velocity 0). False,
+    // with nothing sent, when it sounds nothing.
+    virtual bool release(unsigned int source, const MidiEvent& form) = 0;
+    // The same with note-offs of velocity 0.
+    virtual bool release(unsigned int source) = 0;
+    // Every source released, in id order.
+    virtual void releaseAll() = 0;
+    // The output changes: every sounding note off when send, then the account starts clean and
+    // held sources stay held with nothing to turn off.
+    virtual void silence(bool send) = 0;
+};

@@ -1,0 +1,94 @@
+#include "pad/midi/MidiChain.h"
+
+MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable)
+    : _output(port)
+    , _tracker(_output)
+    , _shaper(_tracker)
+    , _pads(firstTable, _shaper, _output, _events)
+    , _input(drops, _pads)
+    , _scratch(0xB0, 0, 0, 0)
+{
+    for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
+        _tracker.addSource();
+}
+
+void MidiChain::beginCycle()
+{
+    _output.beginCycle();
+    _input.beginCycle();
+    MidiCommand command;
+    while (_commands.pop(command)) {
+        run(command);
+        _commands.done();
+    }
+    _pads.releaseKeys();
+}
+
+void MidiChain::handleMidiMessage(MidiEvent& event)
+{
+    _input.handle(event);
+}
+
+void MidiChain::run(const MidiCommand& command)
+{
+    switch (command.kind) {
+    case MidiCommand::PAD:
+        _pads.keyPressed(command);
+        break;
+    case MidiCommand::SOUND: {
+        int notes[MidiCommand::NOTES];
+        for (unsigned int i = 0; i < command.count; ++i)
+            notes[i] = command.notes[i];
+        _tracker.sound(command.id, command.channel, command.velocity, notes, command.count);
+        break;
+    }
+    case MidiCommand::RELEASE:
+        _tracker.release(command.id);
+        break;
+    case MidiCommand::RELEASE_ALL:
+        _shaper.releaseAll();
+        break;
+    case MidiCommand::PANIC:
+        panic();
+        break;
+    case MidiCommand::PORT:
+        switch (command.change) {
+        case MidiPortChange::INPUT_CHANGED:
+            _pads.releaseInputPads();
+            break;
+        case MidiPortChange::OUTPUT_LEAVING:
+        case MidiPortChange::OUTPUT_GONE:
+            _shaper.silence(command.change == MidiPortChange::OUTPUT_LEAVING);
+            _output.mute(true);
+            break;
+        case MidiPortChange::OUTPUT_CHANGED:
+            _output.mute(false);
+            // What sources held while muted never reached the new port.
+            _shaper.silence(false);
+            break;
+        }
+        break;
+    case MidiCommand::COUNTER:
+        _pads.counter(command.counter);
+        break;
+    case MidiCommand::RESET_COUNTS:
+        _pads.resetCounts();
+        break;
+    case MidiCommand::VOICE_LEADING:
+        _pads.leading(command.on);
+        break;
+    }
+}
+
+void MidiChain::panic()
+{
+    _shaper.silence(true);
+    // Sustain off, all notes off, all sound off: what others hold on the synthesiser too.
+    for (unsigned char channel = 0; channel < 16; ++channel)
+        for (unsigned char controller : { 0x40, 0x7B, 0x78 }) {
+            const unsigned char bytes[3]
+                = { static_cast<unsigned char>(0xB0 | channel), controller, 0 };
+            _scratch.message().assign(bytes, bytes + 3);
+            _output.send(_scratch);
+        }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "midi/MidiEngineListener.h"
+#include "midi/MidiInput.h"
+#include "midi/MidiOutput.h"
+#include "midi/NoteTracker.h"
+#include "midi/Shaper.h"
+#include "pad/midi/MidiCommandQueue.h"
+#include "pad/midi/PadEventQueue.h"
+#include "pad/midi/PadStage.h"
+
+#include <atomic>
+#include <cstddef>
+
+// The MIDI side of the program as a chain of stages, in the order the data flows:
+//   input (MidiInput) -> pads (PadStage) -> shaping (Shaper) -> note accounting (NoteTracker)
+//   -> output (MidiOutput) -> the engine's port.
+// Auditions enter at the note accounting; messages that are not the pads' pass from the pads
+// stage straight to the output. The chain is the engine's one listener: each cycle it first lets
+// the output send what it owes and the input look at its drops, then takes the GUI's work (a new
+// pad table, then the commands in order, each run by the stage that owns its state, then the
+// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring.
+// Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
+// rings' own sides (commands(), events(), pads().publish() and releaseKey()).
+class MidiChain : public MidiEngineListener {
+public:
+    // drops: the input queue's count of lost messages; port: where the output stage sends.
+    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable);
+
+    void beginCycle() override;
+    void handleMidiMessage(MidiEvent& event) override;
+
+    // [GUI] The two rings, and the pads stage for its tables and keyboard releases.
+    MidiCommandQueue& commands() { return _commands; }
+    PadEventQueue& events() { return _events; }
+    PadStage& pads() { return _pads; }
+    // [CYCLE] The stages, for the side that runs them (and tests).
+    NoteTracker& noteTracker() { return _tracker; }
+    MidiOutput& output() { return _output; }
+    MidiInput& input() { return _input; }
+
+private:
+    void run(const MidiCommand& command);
+    void panic();
+
+    MidiCommandQueue _commands;
+    PadEventQueue _events;
+    MidiOutput _output;
+    NoteTracker _tracker;
+    Shaper _shaper;
+    PadStage _pads;
+    MidiInput _input;
+    // An audition's or panic's own message, refilled in place.
+    MidiEvent _scratch;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "midi/MidiPortListener.h"
+
+#include <array>
+#include <cstdint>
+
+class HitCounter;
+
+// One piece of work the GUI hands the MIDI side, in order with the rest: the chain of stages
+// gives each to the stage that owns its state. A record copied through a ring, never shared.
+struct MidiCommand {
+    // Notes an audition carries: more than any chord of the selector.
+    static constexpr unsigned int NOTES = 16;
+
+    enum Kind : std::uint8_t {
+        // A keyboard pad's hit (its release travels apart, see PadStage::releaseKey()).
+        PAD,
+        // An audition sounds or ends.
+        SOUND,
+        RELEASE,
+        RELEASE_ALL,
+        PANIC,
+        PORT,
+        COUNTER,
+        RESET_COUNTS,
+        VOICE_LEADING
+    };
+    Kind kind = PAD;
+    std::uint8_t id = 0;
+    std::uint8_t velocity = 0;
+    std::uint8_t channel = 0;
+    bool on = false;
+    bool playMode = false;
+    std::uint8_t count = 0;
+    MidiPortChange change = MidiPortChange::INPUT_CHANGED;
+    // A keyboard hit's number, so that its release finds it.
+    std::uint32_t press = 0;
+    HitCounter* counter = nullptr;
+    std::array<std::int16_t, NOTES> notes {};
+};

@@ -1,0 +1,292 @@
+#include "pad/midi/PadStage.h"
+
+#include "key/KeyState.h"
+#include "midi/NoteTracker.h"
+
+#include <cassert>
+
+namespace {
+
+bool isNoteMessage(const std::vector<unsigned char>& bytes)
+{
+    return bytes.size() >= 2 && ((bytes[0] & 0xF0) == 0x90 || (bytes[0] & 0xF0) == 0x80);
+}
+
+bool isRelease(const std::vector<unsigned char>& bytes)
+{
+    return (bytes[0] & 0xF0) == 0x80 || (bytes.size() >= 3 && bytes[2] == 0);
+}
+
+} // namespace
+
+PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events)
+    : _chords(chords)
+    , _output(output)
+    , _events(events)
+    , _table(table)
+    , _counter(nullptr)
+    , _padOfNote {}
+    , _keyEvent(0x90, 0, 0, 0)
+    , _copyEvent(0x90, 0, 0, 0)
+    , _leading(false)
+    , _keyPlayed {}
+    , _anyKeyReleased(0)
+    , _keyReleaseRequests(0)
+    , _keyReleasesDone(0)
+    , _nextTable(nullptr)
+    , _unretired {}
+    , _unretiredCount(0)
+    , _leakedTables(0)
+    , _heldPads(0)
+{
+    _padOfNote.fill(-1);
+    for (unsigned int id = 0; id < PAD_COUNT; ++id)
+        _padOfNote[FIRST_PAD_NOTE + id] = static_cast<std::int8_t>(id);
+    for (std::atomic<std::uint32_t>& released : _keyReleased)
+        released.store(0, std::memory_order_relaxed);
+    // A message of the keyboard's or a copy per chord note never outgrows these.
+    _keyEvent.message().reserve(16);
+    _copyEvent.message().reserve(1 << 16);
+}
+
+PadStage::~PadStage()
+{
+    delete _table;
+    delete _nextTable.exchange(nullptr);
+    for (std::size_t i = 0; i < _unretiredCount; ++i)
+        delete _unretired[i];
+    freeRetired();
+}
+
+// ---- CYCLE ----
+
+void PadStage::beginCycle()
+{
+    takeTable();
+}
+
+void PadStage::takeTable()
+{
+    // Tables that found the ring full are handed back first, in order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _unretiredCount; ++i)
+        if (!_retired.push(_unretired[i]))
+            _unretired[kept++] = _unretired[i];
+    _unretiredCount = kept;
+    // Most cycles find none: a plain load is cheaper than the exchange.
+    if (_nextTable.load(std::memory_order_relaxed) == nullptr)
+        return;
+    PadTable* next = _nextTable.exchange(nullptr, std::memory_order_acq_rel);
+    if (next == nullptr)
+        return;
+    retire(_table);
+    _table = next;
+}
+
+void PadStage::retire(PadTable* table)
+{
+    if (table == nullptr || (_unretiredCount == 0 && _retired.push(table)))
+        return;
+    if (_unretiredCount < _unretired.size()) {
+        _unretired[_unretiredCount++] = table;
+        return;
+    }
+    // Never freed here (a cycle frees nothing), never freed while it might be in use.
+    _leakedTables.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PadStage::handleInput(MidiEvent& event)
+{
+    const std::vector<unsigned char>& bytes = event.message();
+    if (bytes.empty())
+        return;
+    if (bytes[0] == 0x90 || bytes[0] == 0x80) {
+        if (bytes.size() < 2 || bytes[1] >= 128 || _padOfNote[bytes[1]] < 0)
+            return;
+        const unsigned int id = static_cast<unsigned int>(_padOfNote[bytes[1]]);
+        const bool release = isRelease(bytes);
+        if (release && _inputReleased[id]) {
+            _inputReleased[id] = false;
+            return;
+        }
+        _inputReleased[id] = false;
+        _inputHeld[id] = !release;
+        play(id, event, KeyState::INSTANCE()->playMode());
+    } else if (bytes[0] != 0xD0) {
+        _output.send(event);
+    }
+}
+
+void PadStage::inputLost()
+{
+    releaseInputPads();
+}
+
+void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
+{
+    assert(id < PAD_COUNT && _table != nullptr && id < _table->pads.size());
+    const PadData& pad = _table->pads[id];
+    const std::vector<int>& notes = pad.outputNotes();
+    const std::vector<unsigned char>& bytes = event.message();
+    const bool note = isNoteMessage(bytes);
+    const bool release = note && isRelease(bytes);
+
+    PadNotice notice;
+    notice.pad = static_cast<std::uint8_t>(id);
+    notice.status = bytes.empty() ? 0 : bytes[0];
+    notice.data1 = bytes.size() > 1 ? bytes[1] : -1;
+    notice.data2 = bytes.size() > 2 ? bytes[2] : -1;
+    notice.root = pad.chord().empty() ? PadEvent::NO_ROOT
+                                      : static_cast<std::uint8_t>(pad.chord().root() - 1);
+    // Counted before the notes go out, and before the GUI can hear of it.
+    notice.counted = _counter != nullptr && _counter->countHit(pad, event, playMode);
+    if (note) {
+        // Whoever released the pad, the input holds it no longer.
+        if (release)
+            _inputHeld[id] = false;
+        const std::uint32_t bit = 1u << id;
+        const std::uint32_t held = _heldPads.load(std::memory_order_relaxed);
+        _heldPads.store(release ? held & ~bit : held | bit, std::memory_order_release);
+    }
+    _events.push(notice);
+
+    if (note) {
+        // A release turns off what its hit sounded; with no hit before it, nothing: it would cut
+        // notes the program never sounded, which another sender may hold.
+        if (!release)
+            soundPad(id, event, notes);
+        else
+            _chords.release(id, event);
+        return;
+    }
+    // Not a note: each chord note in the message's own form, nothing to remember.
+    MidiEvent& copy = _copyEvent;
+    for (int n : notes) {
+        copy.message().assign(bytes.begin(), bytes.end());
+        if (copy.message().size() >= 2)
+            copy.message()[1] = NoteTracker::foldNote(n);
+        _output.send(copy);
+    }
+}
+
+void PadStage::soundPad(unsigned int id, const MidiEvent& event, const std::vector<int>& notes)
+{
+    // An empty pad sounds nothing, and the chord before stays what it was.
+    if (notes.empty()) {
+        _chords.sound(id, event, notes.data(), 0);
+        return;
+    }
+    if (_leading && _previous.size > 0 && notes.size() <= VoiceLeader::MAX_LED) {
+        // In a fixed array: leading allocates nothing.
+        const VoiceLeader::Notes led = VoiceLeader::lead(_previous.span(), notes);
+        _chords.sound(id, event, led.values.data(), led.size);
+        rememberSounded(led.values.data(), led.size);
+        return;
+    }
+    _chords.sound(id, event, notes.data(), notes.size());
+    rememberSounded(notes.data(), notes.size());
+}
+
+void PadStage::rememberSounded(const int* notes, std::size_t count)
+{
+    // A chord of a pad set file may hold more notes than a lead can look at: then nothing leads
+    // the next chord, which sounds as voiced.
+    if (count > VoiceLeader::MAX_NOTES) {
+        _previous.size = 0;
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        _previous.values[i] = NoteTracker::foldNote(notes[i]);
+    _previous.size = static_cast<unsigned int>(count);
+}
+
+void PadStage::keyPressed(const MidiCommand& command)
+{
+    const unsigned char bytes[3] = { 0x90, 0, command.velocity };
+    // The keyboard's event, refilled in place: nothing allocates.
+    _keyEvent.message().assign(bytes, bytes + 3);
+    _keyPlayed[command.id] = command.press;
+    play(command.id, _keyEvent, command.playMode);
+}
+
+void PadStage::releaseKeys()
+{
+    // Read before the releases it covers: once they are all played, it is what is done.
+    const std::uint64_t requests = _keyReleaseRequests.load(std::memory_order_acquire);
+    std::uint32_t released = _anyKeyReleased.exchange(0, std::memory_order_acq_rel);
+    std::uint32_t later = 0;
+    while (released != 0) {
+        const unsigned int id = static_cast<unsigned int>(__builtin_ctz(released));
+        released &= released - 1;
+        const std::uint32_t press = _keyReleased[id].load(std::memory_order_acquire);
+        // Its hit is still on its way through the ring (this cycle saw the release first): it
+        // waits for that hit. The release of an older hit than the one playing (the key went
+        // down again since) is done with. One with no hit of the keyboard's still ends the pad.
+        if (press > _keyPlayed[id]) {
+            later |= 1u << id;
+            continue;
+        }
+        if (press < _keyPlayed[id])
+            continue;
+        const unsigned char bytes[3] = { 0x80, 0, 100 };
+        _keyEvent.message().assign(bytes, bytes + 3);
+        play(id, _keyEvent, false);
+    }
+    if (later != 0)
+        _anyKeyReleased.fetch_or(later, std::memory_order_acq_rel);
+    else
+        _keyReleasesDone.store(requests, std::memory_order_release);
+}
+
+void PadStage::releaseInputPads()
+{
+    for (unsigned int id = 0; id < PAD_COUNT; ++id) {
+        if (!_inputHeld[id])
+            continue;
+        _inputHeld[id] = false;
+        _inputReleased[id] = true;
+        const unsigned char bytes[3] = { 0x80, static_cast<unsigned char>(FIRST_PAD_NOTE + id), 0 };
+        _keyEvent.message().assign(bytes, bytes + 3);
+        play(id, _keyEvent, false);
+    }
+}
+
+void PadStage::resetCounts()
+{
+    if (_counter == nullptr)
+        return;
+    _counter->clearCounts();
+    PadNotice notice;
+    notice.kind = PadNotice::COUNTS;
+    _events.push(notice);
+}
+
+// ---- GUI ----
+
+void PadStage::publish(PadTable* table)
+{
+    freeRetired();
+    // A table the MIDI side never took is the GUI's still: it goes here.
+    delete _nextTable.exchange(table, std::memory_order_acq_rel);
+}
+
+void PadStage::freeRetired()
+{
+    PadTable* table = nullptr;
+    while (_retired.pop(table))
+        delete table;
+}
+
+void PadStage::releaseKey(unsigned int id, std::uint32_t press)
+{
+    assert(id < PAD_COUNT);
+    _keyReleased[id].store(press, std::memory_order_release);
+    _anyKeyReleased.fetch_or(1u << id, std::memory_order_acq_rel);
+    _keyReleaseRequests.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool PadStage::keyReleasesDone() const
+{
+    return _keyReleasesDone.load(std::memory_order_acquire)
+        >= _keyReleaseRequests.load(std::memory_order_acquire);
+}

@@ -1,0 +1,139 @@
+#include "pad/midi/PadStage.h"
+
+#include "RecordingStages.h"
+#include "TestChords.h"
+#include "TestKeyState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using stages::Bytes;
+
+// The pads stage alone: a stand-in for the chord stage after it and for the output, and its
+// pad events read straight from its ring. No engine, no MIDI system. Pads 0 and 1 hold C E G and
+// E G B in C major.
+class PadStageTest : public testing::Test {
+protected:
+    PadStageTest()
+    {
+        resetKeyState();
+        PadTable* table = new PadTable;
+        for (unsigned int id = 0; id < 16; ++id)
+            table->pads.emplace_back(id);
+        table->pads[0].setChord(chordOf({ 1, 3, 5 }));
+        table->pads[1].setChord(chordOf({ 3, 5, 7 }));
+        stage = std::make_unique<PadStage>(table, chords, output, events);
+    }
+    ~PadStageTest() override { resetKeyState(); }
+
+    void input(const Bytes& bytes)
+    {
+        MidiEvent event(bytes.data(), bytes.size(), 0);
+        stage->handleInput(event);
+    }
+    // The pad events since the last call, as "pad on" / "pad off".
+    std::vector<std::string> shown()
+    {
+        std::vector<std::string> lines;
+        PadNotice notice;
+        while (events.pop(notice))
+            lines.push_back(std::to_string(notice.pad)
+                + ((notice.status & 0xF0) == 0x90 && notice.data2 != 0 ? " on" : " off"));
+        return lines;
+    }
+    void key(unsigned int pad, std::uint32_t press)
+    {
+        MidiCommand command;
+        command.kind = MidiCommand::PAD;
+        command.id = static_cast<std::uint8_t>(pad);
+        command.velocity = 100;
+        command.press = press;
+        stage->keyPressed(command);
+    }
+
+    stages::RecordingChords chords;
+    stages::RecordingSender output;
+    PadEventQueue events;
+    std::unique_ptr<PadStage> stage;
+};
+
+} // namespace
+
+// Pad notes become their pad's chord, as the source of that pad; everything that is not the
+// pads' passes to the output unchanged, but channel pressure and off-pad notes on channel 1.
+TEST_F(PadStageTest, routesPadNotesToChordsAndTheRestToTheOutput)
+{
+    input({ 0x90, 36, 100 });
+    input({ 0x90, 37, 90 });
+    input({ 0x80, 36, 40 });
+    input({ 0x90, 37, 0 });
+    input({ 0x90, 52, 100 });
+    input({ 0xD0, 64 });
+    input({ 0x91, 36, 100 });
+    input({ 0xB0, 7, 127 });
+    input({ 0xF8 });
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 0 90/100: 60 64 67", "sound 1 90/90: 64 67 71",
+            "release 0 80", "release 1 90" }));
+    EXPECT_EQ(output.sent, std::vector<Bytes>({ { 0x91, 36, 100 }, { 0xB0, 7, 127 }, { 0xF8 } }));
+    EXPECT_EQ(shown(), std::vector<std::string>({ "0 on", "1 on", "0 off", "1 off" }));
+    EXPECT_EQ(stage->heldPads(), 0u);
+}
+
+// A keyboard release ends the hit it belongs to and no later one, and one without a hit still
+// tells the display (the pad's chord stage has nothing to turn off).
+TEST_F(PadStageTest, aKeyboardReleaseEndsItsOwnHitOnly)
+{
+    key(0, 1);
+    stage->releaseKey(0, 1);
+    key(0, 2);
+    // The release of hit 1 arrives after hit 2 played: the key is down again.
+    stage->releaseKeys();
+    EXPECT_EQ(stage->heldPads(), 1u);
+    stage->releaseKey(0, 2);
+    stage->releaseKeys();
+    EXPECT_EQ(stage->heldPads(), 0u);
+    stage->releaseKey(5, 0);
+    stage->releaseKeys();
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 0 90/100: 60 64 67", "sound 0 90/100: 60 64 67",
+            "release 0 80", "release 5 80" }));
+    EXPECT_EQ(shown(), std::vector<std::string>({ "0 on", "0 on", "0 off", "5 off" }));
+}
+
+// Lost input: what the input held is released at once, and the old hold's own release, should
+// it still come, is dropped; a keyboard hold is not the input's.
+TEST_F(PadStageTest, lostInputReleasesWhatTheInputHeld)
+{
+    input({ 0x90, 36, 100 });
+    key(1, 1);
+    stage->inputLost();
+    EXPECT_EQ(stage->heldPads(), 2u);
+    input({ 0x80, 36, 0 });
+    input({ 0x90, 36, 100 });
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 0 90/100: 60 64 67", "sound 1 90/100: 64 67 71",
+            "release 0 80", "sound 0 90/100: 60 64 67" }));
+}
+
+// Tables come over in one step and go back to the GUI to be freed; a cycle frees none.
+TEST_F(PadStageTest, publishedTablesAreTakenAtTheCycleAndHandedBack)
+{
+    for (int round = 0; round < 200; ++round) {
+        PadTable* next = new PadTable;
+        for (unsigned int id = 0; id < 16; ++id)
+            next->pads.emplace_back(id);
+        next->pads[0].setChord(chordOf({ static_cast<unsigned int>(1 + round % 7) }));
+        stage->publish(next);
+        // Only every fourth cycle hands back what it let go: the ring has room for that.
+        stage->beginCycle();
+        if (round % 4 == 0)
+            stage->freeRetired();
+    }
+    input({ 0x90, 36, 100 });
+    EXPECT_EQ(chords.calls.back(), "sound 0 90/100: 65");
+    EXPECT_EQ(stage->leakedTables(), 0u);
+}
