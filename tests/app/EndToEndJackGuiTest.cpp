@@ -233,8 +233,8 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
             { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } }));
 
     // Saved under a name without the suffix: the program adds ".xml".
-    ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, true, dir.filePath("saved"), "EndToEndJackGuiTest-save.png"));
+    ASSERT_NO_FATAL_FAILURE(throughDialog(
+        program, window, true, dir.filePath("saved"), "EndToEndJackGuiTest-save.png"));
     const QString saved = dir.filePath("saved.xml");
     ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000))
         << "nothing saved; files: " << QDir(dir.path()).entryList().join(' ').toStdString();
