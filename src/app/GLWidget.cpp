@@ -13,6 +13,7 @@
 #include <QOpenGLWindow>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QStyleHints>
 #include <QSurfaceFormat>
 
 #include <GL/gl.h>
@@ -343,9 +344,18 @@ void GLWidget::setZRotation(int angle)
     update();
 }
 
+void GLWidget::dragSource(std::function<bool(const QPoint&)> at, std::function<void()> start)
+{
+    _dragAt = std::move(at);
+    _dragStart = std::move(start);
+}
+
 void GLWidget::mousePressEvent(QMouseEvent* event)
 {
     _lastPos = event->position().toPoint();
+    _dragFrom.reset();
+    if (event->button() == Qt::LeftButton && _dragAt && _dragAt(_lastPos))
+        _dragFrom = _lastPos;
 }
 
 void GLWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -358,6 +368,21 @@ void GLWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void GLWidget::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
+    if (_dragFrom) {
+        if (!(event->buttons() & Qt::LeftButton)) {
+            _dragFrom.reset();
+        } else {
+            // A press on the drag source never turns the grid.
+            if ((pos - *_dragFrom).manhattanLength()
+                >= QGuiApplication::styleHints()->startDragDistance()) {
+                _dragFrom.reset();
+                if (_dragStart)
+                    _dragStart();
+            }
+            _lastPos = pos;
+            return;
+        }
+    }
     const int dx = pos.x() - _lastPos.x();
     const int dy = pos.y() - _lastPos.y();
     if (event->buttons() & Qt::LeftButton)

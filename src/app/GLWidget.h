@@ -10,6 +10,8 @@
 #include <QSurfaceFormat>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QMouseEvent;
@@ -74,6 +76,11 @@ public:
     // update() asks for a frame on the window's next update request; repaint() draws one now.
     void update();
     void repaint();
+
+    // A place of the scene that a drag starts from (the status line's take entry): a left press
+    // where at() says so, then a move past the drag distance, calls start() instead of turning
+    // the grid. None by default.
+    void dragSource(std::function<bool(const QPoint&)> at, std::function<void()> start);
 
     // Appends to the draw list; not owned, never removed.
     void addGfxObject(GfxObject* object);
@@ -144,6 +151,10 @@ private:
     float _viewWidth;
     float _viewHeight;
     QPoint _lastPos;
+    std::function<bool(const QPoint&)> _dragAt;
+    std::function<void()> _dragStart;
+    // Where a press that may become a drag went down.
+    std::optional<QPoint> _dragFrom;
     unsigned long _frameCount;
     unsigned long _tickCount;
     // The next frame draws the whole scene: the framebuffer holds no frame of this size yet (new

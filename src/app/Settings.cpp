@@ -12,6 +12,7 @@ QString settingsFile()
 
 const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
+const char* const LAST_MIDI_FOLDER = "takes/lastFolder";
 
 } // namespace
 
@@ -38,4 +39,14 @@ bool Settings::voiceLeading() const
 void Settings::voiceLeading(bool on)
 {
     _settings.setValue(VOICE_LEADING, on);
+}
+
+QString Settings::lastMidiFolder() const
+{
+    return _settings.value(LAST_MIDI_FOLDER).toString();
+}
+
+void Settings::lastMidiFolder(const QString& folder)
+{
+    _settings.setValue(LAST_MIDI_FOLDER, folder);
 }

@@ -16,6 +16,9 @@ public:
     // Voice leading on or off.
     bool voiceLeading() const;
     void voiceLeading(bool on);
+    // The folder a MIDI file was saved to last (the take dialogs' own), empty for none.
+    QString lastMidiFolder() const;
+    void lastMidiFolder(const QString& folder);
 
     // Where the settings are kept.
     QString fileName() const { return _settings.fileName(); }

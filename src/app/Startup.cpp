@@ -4,6 +4,7 @@
 #include "app/HistoryKeeper.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
+#include "app/TakeKeeper.h"
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -25,6 +26,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -75,6 +77,15 @@ void notesOffAtExit()
     }
 }
 
+// The silence that parts two takes: PALLOMEX_TAKE_SILENCE seconds where set (tests that cannot
+// wait ten seconds), else the record's own.
+double takeSilence()
+{
+    const char* text = std::getenv("PALLOMEX_TAKE_SILENCE");
+    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
+    return seconds > 0.0 ? seconds : CaptureRecord::SILENCE_SECONDS;
+}
+
 } // namespace
 
 int Startup::run()
@@ -88,9 +99,15 @@ int Startup::run()
     MidiRemapper* remapperUp = nullptr;
     GLWidget* sceneUp = nullptr;
     HistoryKeeper* historyUp = nullptr;
+    Window* windowUp = nullptr;
     const auto quit = [&](int code) {
         s_exitRemapper = nullptr;
         s_exitHistory = nullptr;
+        // The takes go before the window: nothing reaches them from here on.
+        if (_signals)
+            _signals->onCommand(SIGUSR1, nullptr);
+        if (windowUp)
+            windowUp->takeKeeper(nullptr);
         if (remapperUp)
             remapperUp->releaseAll();
         if (engineUp)
@@ -133,6 +150,7 @@ int Startup::run()
     window.resize(window.sizeHint());
     window.midiPorts(&midiPorts);
     sceneUp = &window.glWidget();
+    windowUp = &window;
 
     if (interrupted("Initializing UI Components"))
         return quit(0);
@@ -149,6 +167,11 @@ int Startup::run()
     s_exitRemapper = remapperUp;
     static const bool atExit = std::atexit(&notesOffAtExit) == 0;
     (void)atExit;
+    // Everything the output plays is kept, as takes to save; SIGUSR1 saves the last one.
+    TakeKeeper takes(engine, padController.remapper(), takeSilence());
+    window.takeKeeper(&takes);
+    if (_signals)
+        _signals->onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
 
     if (interrupted("Initializing ChordSelector"))
         return quit(0);

@@ -3,6 +3,8 @@
 #include "app/HistoryKeeper.h"
 #include "app/MidiPortMenu.h"
 #include "app/Settings.h"
+#include "app/TakeActions.h"
+#include "app/TakeKeeper.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -52,6 +54,7 @@ Window::Window()
     , _panicAction(nullptr)
     , _voiceLeadingAction(nullptr)
     , _midiMenu(nullptr)
+    , _takeActions(nullptr)
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
@@ -89,6 +92,11 @@ void Window::createMenus()
     _saveAction->setStatusTip(tr("Save data to file"));
     connect(_saveAction, &QAction::triggered, this, &Window::savePadToFile);
     fileMenu->addAction(_saveAction);
+
+    fileMenu->addSeparator();
+    _takeActions = new TakeActions(*this);
+    fileMenu->addAction(_takeActions->saveTakeAction());
+    fileMenu->addAction(_takeActions->saveAllAction());
 
     fileMenu->addSeparator();
 
@@ -616,6 +624,23 @@ bool Window::openPadSet(const QString& fileName)
     }
     _padController->updateUI();
     return true;
+}
+
+void Window::settings(Settings* settings)
+{
+    _settings = settings;
+    _takeActions->settings(settings);
+}
+
+void Window::takeKeeper(TakeKeeper* keeper)
+{
+    _takeActions->keeper(keeper);
+}
+
+void Window::saveTake()
+{
+    if (TakeKeeper* keeper = _takeActions->keeper())
+        keeper->saveTake();
 }
 
 void Window::remember(const QString& fileName)

@@ -27,6 +27,8 @@ class QKeyEvent;
 class QMessageBox;
 class QSocketNotifier;
 class Settings;
+class TakeActions;
+class TakeKeeper;
 class QTimer;
 
 // The main window: hosts the scene view, repaints it every 50 ms, offers the File menu and turns
@@ -109,8 +111,16 @@ public:
     // Opens a pad set file: the pads and their labels change together, or, when the file does not
     // load, nothing changes and the player is told why (console and message box).
     bool openPadSet(const QString& fileName);
-    // Where the pad set opened or saved last is remembered; none: nothing is.
-    void settings(Settings* settings) { _settings = settings; }
+    // Where the pad set opened or saved last is remembered, and the folder of the last MIDI file;
+    // none: nothing is.
+    void settings(Settings* settings);
+
+    // The run's takes: File > "Save take as MIDI…" and "Save all as MIDI…", and the status
+    // line's take entry, which drags out as a file. Null: they do nothing.
+    void takeKeeper(TakeKeeper* keeper);
+    TakeActions* takeActions() const { return _takeActions; }
+    // The save-take command: the last take saved without a dialog (TakeKeeper::saveTake()).
+    void saveTake();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -183,6 +193,7 @@ private:
     QAction* _panicAction;
     QAction* _voiceLeadingAction;
     MidiPortMenu* _midiMenu;
+    TakeActions* _takeActions;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
     // Closed boxes delete themselves and drop out.

@@ -26,6 +26,17 @@ StatusLine::Clock::time_point StatusLine::messageEnds() const
     return _message.empty() ? Clock::time_point::max() : _messageEnds;
 }
 
+std::string StatusLine::before(Field which) const
+{
+    std::string line;
+    if (_fields[which].empty())
+        return line;
+    for (std::size_t f = 0; f < which; ++f)
+        if (!_fields[f].empty())
+            line += _fields[f] + SEPARATOR;
+    return line;
+}
+
 std::string StatusLine::text(Clock::time_point now) const
 {
     std::string line;

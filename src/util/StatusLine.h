@@ -28,6 +28,8 @@ public:
         LOST,
         // No synthesiser on the output.
         OUTPUT,
+        // The last take: its length and chords; dragged out of the window, it is a file.
+        TAKE,
         FIELD_COUNT
     };
 
@@ -47,6 +49,9 @@ public:
 
     // The line as shown at now: the fields that hold text, then the message.
     std::string text(Clock::time_point now = Clock::now()) const;
+    // The part of text() before a field (with the separator after it), empty when the field is
+    // first or shows nothing.
+    std::string before(Field which) const;
 
 private:
     std::array<std::string, FIELD_COUNT> _fields;

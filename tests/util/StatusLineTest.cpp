@@ -22,6 +22,14 @@ TEST(StatusLine, FieldsShowInTheirOwnOrder)
     EXPECT_FALSE(line.field(StatusLine::PLAY, "Edit"));
     EXPECT_TRUE(line.field(StatusLine::VOICE_LEADING, ""));
     EXPECT_EQ(line.text(T0), "Edit    120 internal");
+    // Where a field starts in the line: what stands before it, the separator included.
+    EXPECT_EQ(line.before(StatusLine::TAKE), "");
+    line.field(StatusLine::TAKE, "Take 0:38, 12 chords");
+    line.message("Saved", T0);
+    EXPECT_EQ(line.before(StatusLine::TAKE), "Edit    120 internal    ");
+    EXPECT_EQ(line.text(T0).substr(line.before(StatusLine::TAKE).size()),
+        "Take 0:38, 12 chords    Saved");
+    EXPECT_EQ(line.before(StatusLine::PLAY), "");
 }
 
 // A message follows the fields for five seconds, or until the next one replaces it.

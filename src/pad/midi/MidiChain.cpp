@@ -1,15 +1,19 @@
 #include "pad/midi/MidiChain.h"
 
-MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable)
-    : _output(port)
+MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port,
+    const MidiClock& clock, PadTable* firstTable)
+    : _capture(clock)
+    , _output(port)
     , _tracker(_output)
     , _shaper(_tracker)
-    , _pads(firstTable, _shaper, _output, _events)
+    , _pads(firstTable, _shaper, _output, _events, clock)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
 {
     for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
         _tracker.addSource();
+    // The program's own resets, not playing: the capture leaves them out.
+    _scratch.recordable(false);
 }
 
 void MidiChain::beginCycle()
@@ -76,6 +80,9 @@ void MidiChain::run(const MidiCommand& command)
         break;
     case MidiCommand::VOICE_LEADING:
         _pads.leading(command.on);
+        break;
+    case MidiCommand::CAPTURE:
+        _output.tap(command.on ? &_capture : nullptr);
         break;
     }
 }

@@ -24,7 +24,9 @@ struct MidiCommand {
         PORT,
         COUNTER,
         RESET_COUNTS,
-        VOICE_LEADING
+        VOICE_LEADING,
+        // The output's capture tap on or off.
+        CAPTURE
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

@@ -128,6 +128,10 @@ public:
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
+    // What the output sends is kept in the capture ring from the next cycle on (on), or no more;
+    // off at first. The GUI drains it (captured()).
+    void capture(bool on);
+    CaptureTap& captured() { return _chain->capture(); }
     // Waits, at most milliseconds, until the MIDI side has handled every command and keyboard
     // release handed over so far; false when the time ran out.
     bool sync(int milliseconds = MidiEngine::HANDOVER_MILLISECONDS);
