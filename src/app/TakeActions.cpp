@@ -83,7 +83,8 @@ QRect TakeActions::entryRect() const
 {
     GfxFtStringObject* label = _window.statusLabel();
     const std::string& entry = _window.status().field(StatusLine::TAKE);
-    if (!label || entry.empty() || label->footprint().empty())
+    // Until the next frame has drawn the line as it is, its footprint is the old line's.
+    if (!label || entry.empty() || label->changed() || label->footprint().empty())
         return QRect();
     const float whole = label->advance(label->text());
     if (whole <= 0.0f)

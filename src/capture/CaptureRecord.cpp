@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -32,6 +33,9 @@ CaptureRecord::CaptureRecord(
     , _silence(static_cast<std::uint64_t>(std::llround(silenceSeconds * rate)))
     , _maxMessages(maxMessages)
     , _maxAge(static_cast<std::uint64_t>(std::llround(maxSeconds * rate)))
+    // Written here, every page: the record's memory is taken once, at the start.
+    , _messages(std::max<std::size_t>(maxMessages, 1))
+    , _end(0)
     , _longBase(0)
     , _longHeld(0)
     , _dropped(0)
@@ -39,6 +43,9 @@ CaptureRecord::CaptureRecord(
     , _sounding(0)
     , _silentSince(0)
     , _afterEnd(0)
+    , _marks(std::max<std::size_t>(maxMessages / 4, 1024))
+    , _firstMark(0)
+    , _markCount(0)
     , _tempo(rate)
     , _tapDrops(0)
     , _fullSaid(false)
@@ -55,11 +62,9 @@ void CaptureRecord::say(const std::string& line)
 
 void CaptureRecord::drain(CaptureTap& tap)
 {
-    MidiRing::Message message;
-    while (tap.front(message)) {
+    CaptureTap::Message message;
+    while (tap.next(message))
         add(message.time, message.bytes, message.size);
-        tap.pop();
-    }
     const std::size_t drops = tap.dropped();
     if (drops != _tapDrops && !_behindSaid) {
         _behindSaid = true;
@@ -72,8 +77,8 @@ void CaptureRecord::drain(CaptureTap& tap)
 void CaptureRecord::add(std::uint64_t time, const unsigned char* bytes, std::size_t size)
 {
     // The clock never runs back; a time before the last counts as the last.
-    if (!_messages.empty())
-        time = std::max(time, _messages.back().time);
+    if (_end > _dropped)
+        time = std::max(time, at(_end - 1).time);
     if (size == 0) {
         cut(time);
     } else {
@@ -93,7 +98,10 @@ void CaptureRecord::store(std::uint64_t time, const unsigned char* bytes, std::s
         _long.insert(_long.end(), bytes, bytes + size);
         _longHeld += size;
     }
-    _messages.push_back(message);
+    // A full ring makes room first.
+    if (_end - _dropped == _messages.size())
+        dropOldest();
+    at(_end++) = message;
     if (!_takes.empty())
         _takes.back().last = end();
 }
@@ -143,22 +151,19 @@ void CaptureRecord::cut(std::uint64_t time)
 
 void CaptureRecord::bound()
 {
-    while (!_messages.empty()
-        && (_messages.size() > _maxMessages || _longHeld > MAX_LONG_BYTES
-            || _messages.back().time - _messages.front().time > _maxAge)) {
-        if (!_fullSaid) {
-            _fullSaid = true;
-            say("The record keeps the last " + minutes(static_cast<double>(_maxAge) / _rate)
-                + " or " + grouped(_maxMessages)
-                + " messages: the oldest are dropped from now on.");
-        }
+    while (_end > _dropped
+        && (_longHeld > MAX_LONG_BYTES || at(_end - 1).time - at(_dropped).time > _maxAge))
         dropOldest();
-    }
 }
 
 void CaptureRecord::dropOldest()
 {
-    const Message& oldest = _messages.front();
+    if (!_fullSaid) {
+        _fullSaid = true;
+        say("The record keeps the last " + minutes(static_cast<double>(_maxAge) / _rate) + " or "
+            + grouped(_maxMessages) + " messages: the oldest are dropped from now on.");
+    }
+    const Message& oldest = at(_dropped);
     if (oldest.size > sizeof oldest.data) {
         _longHeld -= oldest.size;
         // The bytes go in bulk, once half the buffer is dropped.
@@ -168,33 +173,40 @@ void CaptureRecord::dropOldest()
             _longBase += unused;
         }
     }
-    _messages.pop_front();
     ++_dropped;
     while (!_takes.empty() && _takes.front().last <= begin())
         _takes.pop_front();
-    if (_messages.empty())
+    if (_end == _dropped)
         return;
-    const std::uint64_t oldestTime = _messages.front().time;
+    const std::uint64_t oldestTime = at(_dropped).time;
     if (!_takes.empty()) {
         Take& take = _takes.front();
         take.first = std::max(take.first, begin());
         take.start = std::max(take.start, oldestTime);
         take.end = std::max(take.end, take.start);
     }
-    while (!_marks.empty() && _marks.front().time < oldestTime)
-        _marks.pop_front();
+    while (_markCount > 0 && markAt(0).time < oldestTime) {
+        _firstMark = (_firstMark + 1) % _marks.size();
+        --_markCount;
+    }
     _tempo.forgetBefore(oldestTime);
 }
 
 void CaptureRecord::mark(std::uint64_t time, const std::string& label)
 {
     const std::string* name = &*_labels.insert(label).first;
-    // Pad events come in order; one that does not is placed by its time.
-    if (_marks.empty() || _marks.back().time <= time) {
-        _marks.push_back({ time, name });
-        return;
+    // A full ring forgets its oldest.
+    if (_markCount == _marks.size()) {
+        _firstMark = (_firstMark + 1) % _marks.size();
+        --_markCount;
     }
-    _marks.insert(firstMark(time + 1), { time, name });
+    // Pad events come in order; one that does not is placed by its time, the later ones moved.
+    const std::size_t place
+        = _markCount == 0 || markAt(_markCount - 1).time <= time ? _markCount : firstMark(time + 1);
+    for (std::size_t n = _markCount; n > place; --n)
+        _marks[(_firstMark + n) % _marks.size()] = markAt(n - 1);
+    _marks[(_firstMark + place) % _marks.size()] = { time, name };
+    ++_markCount;
 }
 
 void CaptureRecord::tempo(std::uint64_t time, double bpm, bool fromClock)
@@ -204,12 +216,12 @@ void CaptureRecord::tempo(std::uint64_t time, double bpm, bool fromClock)
 
 std::uint64_t CaptureRecord::time(std::size_t index) const
 {
-    return _messages[index - _dropped].time;
+    return at(index).time;
 }
 
 const unsigned char* CaptureRecord::bytes(std::size_t index, std::size_t& size) const
 {
-    const Message& message = _messages[index - _dropped];
+    const Message& message = at(index);
     size = message.size;
     if (message.size <= sizeof message.data)
         return reinterpret_cast<const unsigned char*>(&message.data);
@@ -221,21 +233,27 @@ const unsigned char* CaptureRecord::bytes(std::size_t index, std::size_t& size) 
 std::vector<CaptureRecord::Mark> CaptureRecord::marks(std::uint64_t from, std::uint64_t to) const
 {
     std::vector<Mark> between;
-    for (auto it = firstMark(from); it != _marks.end() && it->time <= to; ++it)
-        between.push_back(*it);
+    for (std::size_t n = firstMark(from); n < _markCount && markAt(n).time <= to; ++n)
+        between.push_back(markAt(n));
     return between;
 }
 
 std::size_t CaptureRecord::markCount(std::uint64_t from, std::uint64_t to) const
 {
-    const auto after = std::upper_bound(_marks.begin(), _marks.end(), to,
-        [](std::uint64_t t, const Mark& mark) { return t < mark.time; });
-    const auto first = firstMark(from);
-    return first < after ? static_cast<std::size_t>(after - first) : 0;
+    const std::size_t first = firstMark(from);
+    const std::size_t after = to == UINT64_MAX ? _markCount : firstMark(to + 1);
+    return after > first ? after - first : 0;
 }
 
-std::deque<CaptureRecord::Mark>::const_iterator CaptureRecord::firstMark(std::uint64_t from) const
+std::size_t CaptureRecord::firstMark(std::uint64_t from) const
 {
-    return std::lower_bound(_marks.begin(), _marks.end(), from,
-        [](const Mark& mark, std::uint64_t t) { return mark.time < t; });
+    std::size_t low = 0, high = _markCount;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (markAt(middle).time < from)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }

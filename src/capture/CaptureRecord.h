@@ -18,9 +18,11 @@ class CaptureTap;
 // note-on after the program's start or after at least the silence (10 s) with no note sounding
 // at the output, and ends at the last note-off before such a silence (or goes on now). What
 // comes in a silence belongs to the take after it. The record is bounded: the last MAX_SECONDS
-// or MAX_MESSAGES, whichever are fewer (and MAX_LONG_BYTES of system exclusive); older
-// messages go first, said once. Times are the MIDI side's clock (MidiClock), rate() a second.
-// [GUI] only.
+// or MAX_MESSAGES, whichever are fewer (and MAX_LONG_BYTES of system exclusive, and a pad hit
+// for every fourth message); older messages go first, said once. The messages and the hits are
+// kept in rings written once at construction, so the record's memory is the program's from the
+// start and recording allocates nothing but for system exclusive. Times are the MIDI side's
+// clock (MidiClock), rate() a second. [GUI] only.
 class CaptureRecord {
 public:
     static constexpr double SILENCE_SECONDS = 10.0;
@@ -42,7 +44,7 @@ public:
         const std::string* label;
     };
 
-    // rate: clock units in a second; silenceSeconds: the silence between two takes.
+    // rate: clock units in a second; silenceSeconds: the silence between two takes; the bounds.
     explicit CaptureRecord(double rate, double silenceSeconds = SILENCE_SECONDS,
         std::size_t maxMessages = MAX_MESSAGES, double maxSeconds = MAX_SECONDS);
 
@@ -61,7 +63,7 @@ public:
 
     // The messages held, by index from begin() to end() (indices stay as messages are dropped).
     std::size_t begin() const { return _dropped; }
-    std::size_t end() const { return _dropped + _messages.size(); }
+    std::size_t end() const { return _end; }
     std::uint64_t time(std::size_t index) const;
     // The bytes of a message, valid until the record changes.
     const unsigned char* bytes(std::size_t index, std::size_t& size) const;
@@ -90,8 +92,11 @@ private:
     // The takes follow a note message.
     void follow(std::uint64_t time, const unsigned char* bytes, std::size_t size);
     void cut(std::uint64_t time);
-    // The first mark at or after from.
-    std::deque<Mark>::const_iterator firstMark(std::uint64_t from) const;
+    Message& at(std::size_t index) { return _messages[index % _messages.size()]; }
+    const Message& at(std::size_t index) const { return _messages[index % _messages.size()]; }
+    const Mark& markAt(std::size_t n) const { return _marks[(_firstMark + n) % _marks.size()]; }
+    // The first mark (counted from the oldest) at or after from; markCount when none is.
+    std::size_t firstMark(std::uint64_t from) const;
     void bound();
     void dropOldest();
     void say(const std::string& line);
@@ -100,7 +105,9 @@ private:
     std::uint64_t _silence;
     std::size_t _maxMessages;
     std::uint64_t _maxAge;
-    std::deque<Message> _messages;
+    // A ring of maxMessages: message i at i modulo its size, from begin() to end().
+    std::vector<Message> _messages;
+    std::size_t _end;
     // System exclusive bytes; _longBase is the offset of _long[0].
     std::vector<unsigned char> _long;
     std::uint64_t _longBase;
@@ -113,7 +120,10 @@ private:
     std::uint64_t _silentSince;
     // One past the note-off that ended the last take's sound.
     std::size_t _afterEnd;
-    std::deque<Mark> _marks;
+    // A ring of marks from _firstMark on, _markCount of them, in time order.
+    std::vector<Mark> _marks;
+    std::size_t _firstMark;
+    std::size_t _markCount;
     // Every label once: the marks point into it.
     std::unordered_set<std::string> _labels;
     TempoMap _tempo;

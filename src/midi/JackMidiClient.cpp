@@ -12,7 +12,7 @@
 
 namespace {
 
-// Room for some seventeen thousand short messages from the GUI thread, and for the output of a
+// Room for some twenty thousand short messages from the GUI thread, and for the output of a
 // flood of hits (each hit's chord is several messages, more than a cycle's buffer carries).
 constexpr std::size_t SEND_BYTES = 1 << 18;
 constexpr std::size_t OVERFLOW_BYTES = 1 << 23;

@@ -25,8 +25,6 @@ MidiEngine::MidiEngine()
     : _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
-    , _stamp(0)
-    , _stamped(false)
     , _inputClosed(false)
     , _abandoned(false)
     , _external(false)
@@ -213,7 +211,6 @@ bool MidiEngine::waitInputIdle(int milliseconds)
 
 void MidiEngine::runCycle()
 {
-    _stamped = false;
     const std::size_t count = _listenerCount.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i)
         if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
@@ -270,14 +267,7 @@ bool MidiEngine::stopped() const
 
 std::uint64_t MidiEngine::now() const
 {
-    if (_jack)
-        return _jack->now();
-    // Every note of a chord shares its hit's time, and the clock is read once for all of them.
-    if (!_stamped) {
-        _stamp = monotonicMicroseconds();
-        _stamped = true;
-    }
-    return _stamp;
+    return _jack ? _jack->now() : monotonicMicroseconds();
 }
 
 std::uint64_t MidiEngine::current() const
@@ -357,7 +347,6 @@ void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t 
 
 void MidiEngine::deliver(MidiEvent& event)
 {
-    _stamped = false;
     // By index up to the count: a listener may be registered while the loop runs.
     for (std::size_t i = 0; i < _listenerCount.load(std::memory_order_acquire); ++i)
         if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))

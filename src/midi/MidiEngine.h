@@ -100,8 +100,7 @@ public:
     // longer one grows the engine's input event once).
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
-    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds (read once for
-    // each message and each cycle without one, when first asked).
+    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds.
     std::uint64_t now() const override;
     double rate() const override;
     // [ANY] The same clock as near to this moment as the calling thread can know it: on JACK the
@@ -167,9 +166,6 @@ private:
     // allocates nothing; _dispatching while the listeners have it.
     MidiEvent _incoming;
     bool _dispatching;
-    // [CYCLE] Without JACK: the monotonic time of the message or cycle under way, once read.
-    mutable std::uint64_t _stamp;
-    mutable bool _stamped;
     std::string _unavailableReason;
     // No cycle of the MIDI thread reaches a listener any more (closeInput()).
     std::atomic<bool> _inputClosed;

@@ -4,9 +4,7 @@
 
 namespace {
 
-// The time, then the length.
-constexpr std::size_t TIME = 8;
-constexpr std::size_t HEADER = TIME + 4;
+constexpr std::size_t HEADER = 8;
 
 std::size_t powerOfTwo(std::size_t n)
 {
@@ -30,7 +28,7 @@ MidiRing::MidiRing(std::size_t capacity)
 {
 }
 
-bool MidiRing::push(std::uint64_t time, const unsigned char* bytes, std::size_t size)
+bool MidiRing::push(std::uint32_t time, const unsigned char* bytes, std::size_t size)
 {
     const std::size_t head = _head.load(std::memory_order_relaxed);
     const std::size_t tail = _tail.load(std::memory_order_acquire);
@@ -38,8 +36,8 @@ bool MidiRing::push(std::uint64_t time, const unsigned char* bytes, std::size_t 
     if (size > _scratch.size() || need > _buffer.size() - (head - tail))
         return false;
     const std::uint32_t length = static_cast<std::uint32_t>(size);
-    copyIn(head, &time, TIME);
-    copyIn(head + TIME, &length, 4);
+    copyIn(head, &time, 4);
+    copyIn(head + 4, &length, 4);
     copyIn(head + HEADER, bytes, size);
     _head.store(head + need, std::memory_order_release);
     _pushed.fetch_add(1, std::memory_order_relaxed);
@@ -53,8 +51,8 @@ bool MidiRing::front(Message& message)
     if (head == tail)
         return false;
     std::uint32_t length = 0;
-    copyOut(tail, &message.time, TIME);
-    copyOut(tail + TIME, &length, 4);
+    copyOut(tail, &message.time, 4);
+    copyOut(tail + 4, &length, 4);
     copyOut(tail + HEADER, _scratch.data(), length);
     _frontSize = HEADER + length;
     message.bytes = _scratch.data();
@@ -69,7 +67,7 @@ void MidiRing::pop()
         return;
     if (_frontSize == 0) {
         std::uint32_t length = 0;
-        copyOut(tail + TIME, &length, 4);
+        copyOut(tail + 4, &length, 4);
         _frontSize = HEADER + length;
     }
     _tail.store(tail + _frontSize, std::memory_order_release);
@@ -89,9 +87,6 @@ std::size_t MidiRing::size() const
 
 void MidiRing::copyIn(std::size_t at, const void* from, std::size_t n)
 {
-    // An empty message may come without bytes at all.
-    if (n == 0)
-        return;
     const unsigned char* src = static_cast<const unsigned char*>(from);
     const std::size_t start = at & _mask;
     const std::size_t first = n < _buffer.size() - start ? n : _buffer.size() - start;
@@ -101,8 +96,6 @@ void MidiRing::copyIn(std::size_t at, const void* from, std::size_t n)
 
 void MidiRing::copyOut(std::size_t at, void* to, std::size_t n) const
 {
-    if (n == 0)
-        return;
     unsigned char* dst = static_cast<unsigned char*>(to);
     const std::size_t start = at & _mask;
     const std::size_t first = n < _buffer.size() - start ? n : _buffer.size() - start;

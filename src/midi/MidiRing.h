@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-// A first-in first-out queue of whole MIDI messages, each with a 64-bit time, in one buffer
+// A first-in first-out queue of whole MIDI messages, each with a 32-bit time, in one buffer
 // allocated at construction: nothing allocates, locks or waits after that.
 // Threads: one producer calls push(), one consumer calls front(), pop() and empty(); the two may
 // be different threads (lock-free, acquire/release) or the same one. size() from either.
 class MidiRing {
 public:
     struct Message {
-        std::uint64_t time;
+        std::uint32_t time;
         const unsigned char* bytes;
         std::size_t size;
     };
@@ -20,13 +20,12 @@ public:
     // Messages longer than this are refused.
     static constexpr std::size_t MAX_MESSAGE = 1 << 16;
 
-    // capacity in bytes, rounded up to a power of two; each message costs 12 bytes more than its
+    // capacity in bytes, rounded up to a power of two; each message costs 8 bytes more than its
     // own size. The buffer is written once here, so its pages are the process's from the start.
     explicit MidiRing(std::size_t capacity);
 
-    // Producer: false, and nothing stored, when the message does not fit now. A message may be
-    // empty (size 0, bytes null): its time alone is news.
-    bool push(std::uint64_t time, const unsigned char* bytes, std::size_t size);
+    // Producer: false, and nothing stored, when the message does not fit now.
+    bool push(std::uint32_t time, const unsigned char* bytes, std::size_t size);
     // Consumer: the oldest message, copied into the consumer's own scratch, valid until the next
     // front(); false when empty.
     bool front(Message& message);

@@ -146,27 +146,41 @@ TEST(CaptureRecordTest, keepsBytesAndMarks)
     EXPECT_EQ(*marks[0].label, "IV");
     EXPECT_EQ(*marks[1].label, "V 7");
     EXPECT_EQ(record.markCount(11, 30), 2u);
+
+    // A ring of marks: the oldest go once it is full, one out of order lands in its place
+    // across the ring's wrap.
+    for (std::uint64_t i = 0; i < 1100; ++i)
+        record.mark(100 + 2 * i, "ii");
+    record.mark(2001, "V");
+    const std::vector<CaptureRecord::Mark> kept = record.marks(0, 5000);
+    ASSERT_EQ(kept.size(), 1024u);
+    // The last 1024 of the 1103, then one more gone for the late one.
+    EXPECT_EQ(kept.front().time, 100u + 2 * 77);
+    for (std::size_t i = 1; i < kept.size(); ++i)
+        ASSERT_LE(kept[i - 1].time, kept[i].time);
+    EXPECT_EQ(record.markCount(2001, 2001), 1u);
+    EXPECT_EQ(*record.marks(2001, 2001)[0].label, "V");
 }
 
 // What the output's tap kept reaches the record in order; a full ring is said once.
 TEST(CaptureRecordTest, drainsTheTapAndSaysOnceWhenItFellBehind)
 {
     stages::ManualClock clock(RATE);
-    CaptureTap tap(clock, 64);
+    CaptureTap tap(clock);
     CaptureRecord record(RATE, SILENCE);
     testing::internal::CaptureStdout();
+    const std::size_t many = CaptureTap::SHORT_MESSAGES + 6;
     for (int round = 0; round < 2; ++round) {
-        for (unsigned char note = 60; note < 70; ++note) {
-            clock.time += 10;
-            tap.keep(MidiEvent(0x90, note, 100, 0));
+        for (std::size_t i = 0; i < many; ++i) {
+            ++clock.time;
+            tap.keep(MidiEvent(0xB0, 1, static_cast<int>(i % 128), 0));
         }
         record.drain(tap);
     }
     const std::string said = testing::internal::GetCapturedStdout();
-    // 64 bytes hold four messages of three bytes and their twelve.
-    EXPECT_EQ(record.end(), 8u);
-    EXPECT_EQ(record.time(0), 10u);
-    EXPECT_EQ(record.time(4), 110u);
+    EXPECT_EQ(record.end(), 2 * CaptureTap::SHORT_MESSAGES);
+    EXPECT_EQ(record.time(0), 1u);
+    EXPECT_EQ(record.time(CaptureTap::SHORT_MESSAGES), many + 1);
     EXPECT_EQ(said,
         "The record fell behind the output: 6 messages are missing from it. No note was lost.\n");
 }

@@ -20,11 +20,9 @@ struct Kept {
 std::vector<Kept> taken(CaptureTap& tap)
 {
     std::vector<Kept> all;
-    MidiRing::Message m;
-    while (tap.front(m)) {
+    CaptureTap::Message m;
+    while (tap.next(m))
         all.push_back({ m.time, Bytes(m.bytes, m.bytes + m.size) });
-        tap.pop();
-    }
     return all;
 }
 
@@ -111,18 +109,37 @@ TEST(CaptureTapTest, theOutputKeepsWhatThePortTook)
         std::vector<Kept>({ { 100, { 0x90, 60, 100 } }, { 300, { 0x80, 60, 0 } }, { 400, {} } }));
 }
 
-// A full ring drops from the record, counted; the output loses nothing.
+// A full ring drops from the record, counted; the output loses nothing. System exclusive whose
+// place in the order was lost is passed over; what comes after it is whole and in order.
 TEST(CaptureTapTest, aFullRingNeverCostsTheOutputANote)
 {
     stages::ManualClock clock;
     stages::RecordingSender port;
     MidiOutput output(port);
-    CaptureTap tap(clock, 64);
+    CaptureTap tap(clock);
     output.tap(&tap);
-    for (unsigned char note = 0; note < 100; ++note)
-        EXPECT_TRUE(send(output, { 0x90, note, 100 }));
-    EXPECT_EQ(port.sent.size(), 100u);
+    const std::size_t sent = CaptureTap::SHORT_MESSAGES + 100;
+    for (std::size_t i = 0; i < sent; ++i) {
+        ++clock.time;
+        EXPECT_TRUE(send(output, { 0x90, static_cast<unsigned char>(i % 128), 100 }));
+    }
+    const Bytes lostSysex { 0xF0, 0x41, 0x10, 0xF7 };
+    EXPECT_TRUE(send(output, lostSysex));
+    EXPECT_EQ(port.sent.size(), sent + 1);
     EXPECT_EQ(output.lost(), 0u);
-    EXPECT_EQ(taken(tap).size(), 4u);
-    EXPECT_EQ(tap.dropped(), 96u);
+    EXPECT_EQ(tap.dropped(), 101u);
+
+    CaptureTap::Message m;
+    for (std::uint64_t time = 1; time <= 10; ++time) {
+        ASSERT_TRUE(tap.next(m));
+        EXPECT_EQ(m.time, time);
+    }
+    const Bytes keptSysex { 0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7 };
+    clock.time = 1u << 20;
+    send(output, keptSysex);
+    send(output, { 0x80, 1, 0 });
+    const std::vector<Kept> rest = taken(tap);
+    ASSERT_EQ(rest.size(), CaptureTap::SHORT_MESSAGES - 10 + 2);
+    EXPECT_EQ(rest[rest.size() - 2], (Kept { 1u << 20, keptSysex }));
+    EXPECT_EQ(rest.back(), (Kept { 1u << 20, { 0x80, 1, 0 } }));
 }

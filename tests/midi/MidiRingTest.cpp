@@ -16,7 +16,7 @@ Bytes numbered(std::size_t size, unsigned char seed)
     return bytes;
 }
 
-bool popInto(MidiRing& ring, std::uint64_t& time, Bytes& bytes)
+bool popInto(MidiRing& ring, std::uint32_t& time, Bytes& bytes)
 {
     MidiRing::Message m;
     if (!ring.front(m))
@@ -41,7 +41,7 @@ TEST(MidiRingTest, messagesComeOutWholeAndInOrderAcrossTheWrap)
             const Bytes bytes = numbered(size, static_cast<unsigned char>(sent));
             // Full: drain the oldest until the same message fits, checking each.
             while (!ring.push(sent, bytes.data(), bytes.size())) {
-                std::uint64_t time = 0;
+                std::uint32_t time = 0;
                 Bytes got;
                 ASSERT_TRUE(popInto(ring, time, got)) << "an empty ring refused " << size;
                 ASSERT_EQ(time, received);
@@ -51,7 +51,7 @@ TEST(MidiRingTest, messagesComeOutWholeAndInOrderAcrossTheWrap)
             ++sent;
         }
         while (ring.size() > 2) {
-            std::uint64_t time = 0;
+            std::uint32_t time = 0;
             Bytes got;
             ASSERT_TRUE(popInto(ring, time, got));
             ASSERT_EQ(time, received);
@@ -59,7 +59,7 @@ TEST(MidiRingTest, messagesComeOutWholeAndInOrderAcrossTheWrap)
             ++received;
         }
     }
-    std::uint64_t time = 0;
+    std::uint32_t time = 0;
     Bytes got;
     while (popInto(ring, time, got)) {
         EXPECT_EQ(time, received);
@@ -74,18 +74,16 @@ TEST(MidiRingTest, messagesComeOutWholeAndInOrderAcrossTheWrap)
 TEST(MidiRingTest, fullRingRefusesAndKeepsWhatItHolds)
 {
     MidiRing ring(64);
-    // The whole ring with its 12 bytes of time and length; a time past 32 bits comes out whole.
-    const Bytes big = numbered(52, 1);
-    const std::uint64_t late = (std::uint64_t { 1 } << 40) + 1;
-    EXPECT_TRUE(ring.push(late, big.data(), big.size()));
+    const Bytes big = numbered(56, 1);
+    EXPECT_TRUE(ring.push(1, big.data(), big.size()));
     const Bytes one { 0xF8 };
     EXPECT_FALSE(ring.push(2, one.data(), one.size()));
     EXPECT_EQ(ring.size(), 1u);
-    const Bytes tooBig = numbered(53, 2);
-    std::uint64_t time = 0;
+    const Bytes tooBig = numbered(57, 2);
+    std::uint32_t time = 0;
     Bytes got;
     ASSERT_TRUE(popInto(ring, time, got));
-    EXPECT_EQ(time, late);
+    EXPECT_EQ(time, 1u);
     EXPECT_EQ(got, big);
     EXPECT_FALSE(ring.push(3, tooBig.data(), tooBig.size()));
     EXPECT_TRUE(ring.empty());

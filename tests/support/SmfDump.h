@@ -64,6 +64,14 @@ public:
                 chosen.push_back(e);
         return chosen;
     }
+    // The markers' texts, in file order: the pad hits' labels.
+    std::vector<std::string> markers() const
+    {
+        std::vector<std::string> texts;
+        for (const Event& e : of("marker"))
+            texts.push_back(e.text);
+        return texts;
+    }
     // The events of a kind, in file order.
     std::vector<Event> of(const std::string& kind) const
     {

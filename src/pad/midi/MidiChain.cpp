@@ -2,11 +2,12 @@
 
 MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port,
     const MidiClock& clock, PadTable* firstTable)
-    : _capture(clock)
+    : _clock(clock)
+    , _capture(_clock)
     , _output(port)
     , _tracker(_output)
     , _shaper(_tracker)
-    , _pads(firstTable, _shaper, _output, _events, clock)
+    , _pads(firstTable, _shaper, _output, _events, _clock)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
 {
@@ -18,6 +19,7 @@ MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port,
 
 void MidiChain::beginCycle()
 {
+    _clock.next();
     _output.beginCycle();
     _input.beginCycle();
     MidiCommand command;
@@ -30,7 +32,14 @@ void MidiChain::beginCycle()
 
 void MidiChain::handleMidiMessage(MidiEvent& event)
 {
+    _clock.next();
     _input.handle(event);
+}
+
+void MidiChain::playPad(unsigned int id, MidiEvent& event, bool playMode)
+{
+    _clock.next();
+    _pads.play(id, event, playMode);
 }
 
 void MidiChain::run(const MidiCommand& command)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/CaptureTap.h"
+#include "midi/MessageClock.h"
 #include "midi/MidiClock.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiInput.h"
@@ -34,6 +35,9 @@ public:
 
     void beginCycle() override;
     void handleMidiMessage(MidiEvent& event) override;
+    // [CYCLE] Plays pad id with the event as a message of its own (tests, and a caller that is
+    // the MIDI side).
+    void playPad(unsigned int id, MidiEvent& event, bool playMode);
 
     // [GUI] The two rings, and the pads stage for its tables and keyboard releases.
     MidiCommandQueue& commands() { return _commands; }
@@ -49,6 +53,8 @@ private:
     void run(const MidiCommand& command);
     void panic();
 
+    // The time of the message handled now, for the pad events and the capture.
+    MessageClock _clock;
     MidiCommandQueue _commands;
     PadEventQueue _events;
     CaptureTap _capture;

@@ -92,7 +92,7 @@ unsigned int MidiRemapper::padCount() const
 
 void MidiRemapper::sendPadMidi(unsigned int id, MidiEvent& event)
 {
-    _chain->pads().play(id, event, KeyState::INSTANCE()->playMode());
+    _chain->playPad(id, event, KeyState::INSTANCE()->playMode());
 }
 
 // ---- commands ----

@@ -669,12 +669,11 @@ TEST_F(MidiRemapperTest, theCaptureKeepsWhatSoundsButNotPanicsResetsOrTheClock)
 
     Sent kept;
     std::vector<std::uint64_t> times;
-    MidiRing::Message m;
+    CaptureTap::Message m;
     CaptureTap& tap = remapper->captured();
-    while (tap.front(m)) {
+    while (tap.next(m)) {
         kept.emplace_back(m.bytes, m.bytes + m.size);
         times.push_back(m.time);
-        tap.pop();
     }
     EXPECT_EQ(kept,
         Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0xB1, 7, 90 },
