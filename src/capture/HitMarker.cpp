@@ -10,6 +10,7 @@ HitMarker::HitMarker(CaptureRecord& record)
 
 void HitMarker::handlePadEvent(PadEvent& event)
 {
-    if (event.midiEvent().isNoteOn() && event.played())
+    // Time 0: no hit of the MIDI side's, but the display set right after it fell behind.
+    if (event.midiEvent().isNoteOn() && event.played() && event.time() != 0)
         _record.mark(event.time(), event.padData().chord().label());
 }

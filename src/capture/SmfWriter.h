@@ -14,7 +14,8 @@ class CaptureRecord;
 // first; a note lasts at least one tick; a note-off with nothing sounding is left out, and a note
 // still sounding at the end stops at the part's end. A message no file can hold (a channel
 // message of the wrong length, a data byte over 127, an unended system exclusive) is left out.
-// Every track ends with End of Track; no running status.
+// Every track ends with End of Track; no running status. No state: on the thread that owns the
+// record ([GUI]).
 class SmfWriter {
 public:
     static constexpr const char* CONDUCTOR_NAME = "Chord Pallomex";

@@ -9,7 +9,7 @@
 // at start, each tempo change at the tick nearest to it, and each time at the tick nearest to it
 // as a reader of the file counts time, with the file's own tempo values, from the last change
 // before it. Each tick is computed from the absolute time, so rounding never adds up: every time
-// lands within half a tick of where it was played.
+// lands within half a tick of where it was played. A value, on the thread that made it.
 class TickMap {
 public:
     static constexpr unsigned int TICKS_PER_QUARTER = 960;
