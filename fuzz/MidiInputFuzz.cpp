@@ -2,7 +2,11 @@
 // handling into the real remapper and the pad grid, with the keyboard pads, a chord audition and
 // key, mode and chord changes in between. Aborts when a passed-through message arrives changed,
 // when a pad message sends anything but its chord's notes, when a sounding note is sounded again,
-// or when anything still sounds once every pad and the audition are released.
+// or when anything still sounds once every pad and the audition are released. What the output
+// sent is captured into a record of each input's own and written as a Standard MIDI File, whose
+// chunks must add up and end with End of Track.
+#include "capture/CaptureRecord.h"
+#include "capture/SmfWriter.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -103,6 +108,7 @@ struct World {
     PadLog log;
     Synth synth;
     unsigned int audition = 0;
+    std::unique_ptr<CaptureRecord> record;
 
     World()
     {
@@ -110,6 +116,17 @@ struct World {
         controller.remapper().addPadEventListener(&log);
         KeyState::INSTANCE()->addListener(&controller);
         audition = controller.remapper().addSource();
+        controller.remapper().capture(true);
+    }
+
+    // A record of this input's own (smaller than the program's: one a run is written whole at
+    // its start); what an earlier input left in the ring goes first.
+    void newRecord()
+    {
+        CaptureTap::Message left;
+        while (controller.remapper().captured().next(left)) { }
+        record = std::make_unique<CaptureRecord>(
+            engine.rate(), CaptureRecord::SILENCE_SECONDS, 1 << 16);
     }
 
     // Everything sent since the last call goes to the synthesiser.
@@ -249,6 +266,8 @@ struct World {
         }
         }
         check(sent.empty(), "a change sent notes");
+        // Step by step: the ring never fills, so the record misses nothing.
+        record->drain(controller.remapper().captured());
     }
 
     // Every pad released as the controller would, then the audition: nothing may sound.
@@ -260,6 +279,34 @@ struct World {
         hearSent();
         check(controller.remapper().noteTracker().silent(), "the note account holds notes");
         check(synth.silent(), "a note still sounds after every pad was released");
+        // Notes passed through from the input may still sound: the file ends them.
+        record->drain(controller.remapper().captured());
+        if (record->takes().empty())
+            return;
+        const SmfWriter::File file = SmfWriter::write(*record,
+            { record->takes().front().start, record->begin(), record->end(),
+                record->time(record->end() - 1) });
+        checkChunks(file.bytes);
+    }
+
+    // The header, then two tracks whose lengths fill the file.
+    static void checkChunks(const std::string& smf)
+    {
+        const auto length = [&](std::size_t at) {
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                n = n << 8 | static_cast<unsigned char>(smf[at + i]);
+            return n;
+        };
+        check(smf.compare(0, 4, "MThd") == 0 && length(4) == 6, "a file without its header");
+        std::size_t at = 14;
+        for (int track = 0; track < 2; ++track) {
+            check(at + 8 <= smf.size() && smf.compare(at, 4, "MTrk") == 0, "a track is missing");
+            at += 8 + length(at + 4);
+            check(at <= smf.size() && smf.compare(at - 3, 3, std::string("\xFF\x2F\x00", 3)) == 0,
+                "a track does not end with End of Track");
+        }
+        check(at == smf.size(), "the tracks do not fill the file");
     }
 
     void reset()
@@ -287,6 +334,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Input input(data, size);
+    world->newRecord();
     while (input.more())
         world->step(input);
     world->releaseEverything();

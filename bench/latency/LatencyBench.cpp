@@ -10,11 +10,14 @@
 // every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's input thread,
 // queueing each message and waking the program's own MIDI thread. Run 6 is the chain of stages
 // alone, driven as the engine drives it but without the engine: input, pads, shaping (passing
-// chords through), note accounting and output, onto a stand-in port.
+// chords through), note accounting and output, onto a stand-in port. Run 9 is run 2 with the
+// output's capture on, the GUI thread draining it into the run's record as the program's does;
+// it alternates with run 2 five times, and the median of each is compared.
 //
 //   build/bench/pallomex_latency [hits]
 #include "AllocationCount.h"
 #include "app/file/PadSetFile.h"
+#include "capture/CaptureRecord.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/gfx/PadControllerObject.h"
@@ -45,6 +48,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const int CHORD_SIZE = 4;
 const int WORST_SECONDS = 10;
+// Rounds of run 9 and of run 2 beside it.
+const int ROUNDS = 5;
 
 long nanos(Clock::time_point t)
 {
@@ -167,6 +172,7 @@ public:
         , _selector(_engine, _remapper)
         , _boxPlot(_statistics)
         , _suggestor(_remapper, _grid, _selector, _statistics)
+        , _record(_engine.rate())
     {
         // Hits are counted only in play mode.
         KeyState::INSTANCE()->playMode(true);
@@ -363,7 +369,7 @@ public:
             table->pads.emplace_back(id);
             table->pads.back().setChord(seventh(id % 7 + 1));
         }
-        MidiChain chain(drops, port, table);
+        MidiChain chain(drops, port, _engine, table);
         std::vector<long> samples;
         samples.reserve(hits);
         GuiThread gui([&chain](std::atomic<bool>& stop) {
@@ -398,6 +404,14 @@ public:
     }
 
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
+    // The output's capture, taken by the next hit's cycle; while on, frames drain it into the
+    // record. While no GUI thread of the bench's runs.
+    void capture(bool on)
+    {
+        _remapper.capture(on);
+        _capturing = on;
+    }
+    std::size_t capturedMessages() const { return _record.end(); }
     // Taken by the next hit's cycle. While no GUI thread of the bench's runs.
     void voiceLeading(bool on) { _remapper.voiceLeading(on); }
 
@@ -406,6 +420,8 @@ public:
     void frame()
     {
         _remapper.drainEvents();
+        if (_capturing)
+            _record.drain(_remapper.captured());
         _grid.advanceLights();
         _boxPlot.takeData();
         ChordColumn& column = *_selector.getColumn(_frames++ % _selector.columnCount());
@@ -470,6 +486,8 @@ private:
     PadStatistics _statistics;
     PadStatBoxPlot _boxPlot;
     ChordSuggestor _suggestor;
+    CaptureRecord _record;
+    bool _capturing = false;
     Output _output;
     float _frameSum = 0;
     unsigned int _frames = 0;
@@ -609,6 +627,23 @@ int main(int argc, char** argv)
         ledAllocations = allocation::count.exchange(0);
     }
     bench.voiceLeading(false);
+    // Run 9 against run 2, alternating: the machine's speed flips from round to round (run 2's
+    // p50 between two levels), so each is the median of ROUNDS.
+    std::vector<Figures> plain, captured;
+    std::vector<long> capturedAllocations;
+    for (int round = 0; round < ROUNDS; ++round)
+        for (bool on : { false, true }) {
+            bench.capture(on);
+            GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+            bench.padHits(hits / 10);
+            allocation::count = 0;
+            std::vector<long> samples = bench.padHits(hits);
+            const long allocations = allocation::count.exchange(0);
+            if (on)
+                capturedAllocations.push_back(allocations);
+            (on ? captured : plain).push_back(figures(samples));
+        }
+    bench.capture(false);
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.guiLoop(stop); });
         contended = bench.padHits(hits);
@@ -647,6 +682,11 @@ int main(int argc, char** argv)
     row("  of which waiting for the GUI, worst", ww);
     row("5 ALSA path: feeder thread, cores busy", q);
     row("6 chain of stages, pass-through shaping", s6);
+    const auto byP50 = [](const Figures& a, const Figures& b) { return a.p50 < b.p50; };
+    std::sort(plain.begin(), plain.end(), byP50);
+    std::sort(captured.begin(), captured.end(), byP50);
+    row("9 capture on", captured[ROUNDS / 2]);
+    row("  run 2 beside it (median of five)", plain[ROUNDS / 2]);
     std::printf(
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
@@ -662,6 +702,12 @@ int main(int argc, char** argv)
         static_cast<double>(ledAllocations) / hits);
     std::printf("allocations in the chain, hit and release, run 6: %.2f a hit (target 0)\n",
         static_cast<double>(chainAllocations) / (hits + hits / 10));
+    std::printf("allocations in the callback, hit and release, run 9: %.2f a hit (target 0); "
+                "%zu messages through the record\n",
+        static_cast<double>(
+            *std::max_element(capturedAllocations.begin(), capturedAllocations.end()))
+            / hits,
+        bench.capturedMessages());
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
     const double ratio2 = static_cast<double>(l.p50) / static_cast<double>(a.p50);
@@ -676,5 +722,14 @@ int main(int argc, char** argv)
         w.max / 1e6, ww.max / 1e6, w.max < 1000000 ? "yes" : "NO");
     std::printf("target 5: run 5 max %.3f ms (under 1 ms: %s)\n", q.max / 1e6,
         q.max < 1000000 ? "yes" : "NO");
+    // Within 1.2 times run 2's median p50, or 0.05 us more, whichever is larger.
+    const Figures& with = captured[ROUNDS / 2];
+    const Figures& without = plain[ROUNDS / 2];
+    const double allowed = std::max(1.2 * without.p50, without.p50 + 50.0);
+    std::printf("target 9: run 9 p50 %.3f us, run 2 beside it %.3f us, %.2fx (within 1.2x or "
+                "+0.05 us: %s)\n",
+        with.p50 / 1000.0, without.p50 / 1000.0,
+        static_cast<double>(with.p50) / static_cast<double>(without.p50),
+        with.p50 <= allowed ? "yes" : "NO");
     return 0;
 }

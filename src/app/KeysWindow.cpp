@@ -59,6 +59,12 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
         { "File > Open... (Control+O)",
             "open a pad set file (asking \"Save changes?\" first when the pads have changed)" },
         { "File > Save... (Control+S)", "save the pad set (\".xml\" is added when missing)" },
+        { "File > \"Save take as MIDI\u2026\" (Control+M)",
+            "save the last take as a Standard MIDI File (see \"Takes\")" },
+        { "File > \"Save all as MIDI\u2026\" (Control+Shift+M)",
+            "save everything recorded this run as one file" },
+        { "dragging the status line's take entry",
+            "the last take as a file, dropped on a sequencer" },
         { "File > Quit... (Control+Q)",
             "quit (asking \"Save changes?\" first when the pads have changed; so does the window's "
             "close button)" },

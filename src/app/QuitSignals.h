@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <set>
 
 class QSocketNotifier;
 
@@ -11,7 +13,10 @@ class QSocketNotifier;
 // top of main() on and read from a signalfd on the GUI thread, so the program ends through its
 // normal quit path (every note off, what it learned saved, exit code 0), during the start-up
 // stages too. After the first one their default action is back: a second ends the program at
-// once. Nothing runs in a signal handler. [GUI] only.
+// once. SIGUSR1 is a command signal (it saves the last take): blocked and read the same way, each
+// one runs its action on the GUI thread, never its default action (which would end the program);
+// one that comes before its action is set runs when it is. Nothing runs in a signal handler.
+// [GUI] only.
 class QuitSignals : public QObject {
     Q_OBJECT
 
@@ -28,12 +33,18 @@ public:
     int received() const { return _received; }
     // What to do when one comes while the program runs: close the window.
     void onQuit(std::function<void()> quit) { _quit = std::move(quit); }
+    // What a command signal (SIGUSR1) does from now on; null: nothing, and the next one waits.
+    void onCommand(int signal, std::function<void()> action);
 
 private:
     void read();
+    void command(int signal);
 
     int _fd;
     QSocketNotifier* _notifier;
     int _received;
     std::function<void()> _quit;
+    std::map<int, std::function<void()>> _commands;
+    // Command signals that came while they had no action.
+    std::set<int> _waiting;
 };

@@ -19,6 +19,7 @@ const char* const OCTAVE = "selector/octave";
 const char* const PROGRAM = "midi/program";
 const char* const OUTPUT_CHANNEL = "midi/outputChannel";
 const char* const FOLDER = "padSet/folder";
+const char* const LAST_MIDI_FOLDER = "takes/lastFolder";
 
 } // namespace
 
@@ -127,4 +128,14 @@ QString Settings::folder() const
 void Settings::folder(const QString& folder)
 {
     keep(FOLDER, folder, "The folder of the file dialogs");
+}
+
+QString Settings::lastMidiFolder() const
+{
+    return _settings.value(LAST_MIDI_FOLDER).toString();
+}
+
+void Settings::lastMidiFolder(const QString& folder)
+{
+    keep(LAST_MIDI_FOLDER, folder, "The folder of the take dialogs");
 }

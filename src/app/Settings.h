@@ -43,6 +43,9 @@ public:
 
     // Told once for each setting that cannot be kept, in one line that names it and the file.
     void onProblem(std::function<void(const std::string&)> told) { _told = std::move(told); }
+    // The folder a MIDI file was saved to last (the take dialogs' own), empty for none.
+    QString lastMidiFolder() const;
+    void lastMidiFolder(const QString& folder);
 
     // Where the settings are kept.
     QString fileName() const { return _settings.fileName(); }

@@ -5,6 +5,7 @@
 #include "app/KeyRepeat.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
+#include "app/TakeKeeper.h"
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -26,6 +27,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -77,6 +79,15 @@ void notesOffAtExit()
     }
 }
 
+// The silence that parts two takes: PALLOMEX_TAKE_SILENCE seconds where set (tests that cannot
+// wait ten seconds), else the record's own.
+double takeSilence()
+{
+    const char* text = std::getenv("PALLOMEX_TAKE_SILENCE");
+    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
+    return seconds > 0.0 ? seconds : CaptureRecord::SILENCE_SECONDS;
+}
+
 } // namespace
 
 int Startup::run()
@@ -90,9 +101,15 @@ int Startup::run()
     MidiRemapper* remapperUp = nullptr;
     GLWidget* sceneUp = nullptr;
     HistoryKeeper* historyUp = nullptr;
+    Window* windowUp = nullptr;
     const auto quit = [&](int code) {
         s_exitRemapper = nullptr;
         s_exitHistory = nullptr;
+        // The takes go before the window: nothing reaches them from here on.
+        if (_signals)
+            _signals->onCommand(SIGUSR1, nullptr);
+        if (windowUp)
+            windowUp->takeKeeper(nullptr);
         if (remapperUp)
             remapperUp->releaseAll();
         if (engineUp)
@@ -145,6 +162,7 @@ int Startup::run()
     QObject::connect(&midiStatus, &QTimer::timeout, &window,
         [&window, &midiPorts] { window.outputConnected(!midiPorts.current(false).empty()); });
     window.outputConnected(!midiPorts.current(false).empty());
+    windowUp = &window;
 
     if (interrupted("Initializing UI Components"))
         return quit(0);
@@ -163,6 +181,11 @@ int Startup::run()
     s_exitRemapper = remapperUp;
     static const bool atExit = std::atexit(&notesOffAtExit) == 0;
     (void)atExit;
+    // Everything the output plays is kept, as takes to save; SIGUSR1 saves the last one.
+    TakeKeeper takes(engine, padController.remapper(), takeSilence());
+    window.takeKeeper(&takes);
+    if (_signals)
+        _signals->onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
 
     if (interrupted("Initializing ChordSelector"))
         return quit(0);

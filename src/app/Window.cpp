@@ -5,6 +5,9 @@
 #include "app/KeysWindow.h"
 #include "app/MidiPortMenu.h"
 #include "app/Settings.h"
+#include "app/TakeActions.h"
+#include "app/TakeEntry.h"
+#include "app/TakeKeeper.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -75,6 +78,8 @@ Window::Window()
     , _quitting(false)
     , _outputConnected(-1)
     , _releaseTimer(std::make_unique<QTimer>())
+    , _takeEntry(nullptr)
+    , _takeActions(nullptr)
     , _padScanCodes {}
 {
     // "*" while the pad set has changed since it was opened or saved.
@@ -95,6 +100,9 @@ Window::Window()
     _statusText = new QLabel(this);
     _statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     statusBar()->addWidget(_statusText, 1);
+    // The take entry apart, at the right: it drags out as a file.
+    _takeEntry = new TakeEntry(this);
+    statusBar()->addPermanentWidget(_takeEntry);
     statusBar()->setSizeGripEnabled(false);
     updateStatus();
 
@@ -127,6 +135,11 @@ void Window::createMenus()
     _saveAction->setStatusTip(tr("Save data to file"));
     connect(_saveAction, &QAction::triggered, this, &Window::savePadToFile);
     fileMenu->addAction(_saveAction);
+
+    fileMenu->addSeparator();
+    _takeActions = new TakeActions(*this);
+    fileMenu->addAction(_takeActions->saveTakeAction());
+    fileMenu->addAction(_takeActions->saveAllAction());
 
     fileMenu->addSeparator();
 
@@ -265,7 +278,8 @@ void Window::padController(PadController* controller)
 
 QString Window::statusText() const
 {
-    return _statusText->text();
+    // The whole line, the take entry shown apart included.
+    return QString::fromStdString(_status.text());
 }
 
 void Window::updateStatus()
@@ -295,8 +309,9 @@ void Window::statusMessage(const std::string& text)
 void Window::showStatus()
 {
     const StatusLine::Clock::time_point now = StatusLine::Clock::now();
-    _statusText->setText(QString::fromStdString(_status.text(now)));
+    _statusText->setText(QString::fromStdString(_status.text(now, StatusLine::TAKE)));
     _statusText->setToolTip(_statusText->text());
+    _takeEntry->entry(QString::fromStdString(_status.field(StatusLine::TAKE)));
     // Woken again when the message goes, to draw the line without it.
     const StatusLine::Clock::time_point ends = _status.messageEnds();
     if (ends != StatusLine::Clock::time_point::max() && ends > now) {
@@ -1092,6 +1107,23 @@ void Window::pointerOver(QPoint position)
                 + std::to_string(chord.octave()) + " (the number at the upper left)";
     }
     statusField(StatusLine::POINTER, line);
+}
+
+void Window::settings(Settings* settings)
+{
+    _settings = settings;
+    _takeActions->settings(settings);
+}
+
+void Window::takeKeeper(TakeKeeper* keeper)
+{
+    _takeActions->keeper(keeper);
+}
+
+void Window::saveTake()
+{
+    if (TakeKeeper* keeper = _takeActions->keeper())
+        keeper->saveTake();
 }
 
 void Window::remember(const QString& fileName)

@@ -31,10 +31,13 @@ class QActionGroup;
 class QLabel;
 class MidiPortWatcher;
 class QAction;
+class TakeEntry;
 class QKeyEvent;
 class QMessageBox;
 class QSocketNotifier;
 class Settings;
+class TakeActions;
+class TakeKeeper;
 class QTimer;
 
 // The main window: hosts the scene view, repaints it every 50 ms, offers the File, Edit, MIDI and
@@ -152,8 +155,18 @@ public:
     // Help > Keys (F1): the key table in its own window, titled "Keys".
     void showKeys();
     KeysWindow* keysWindow() const { return _keysWindow; }
-    // Where the pad set opened or saved last is remembered; none: nothing is.
-    void settings(Settings* settings) { _settings = settings; }
+    // Where the pad set opened or saved last is remembered, and the folder of the last MIDI file;
+    // none: nothing is.
+    void settings(Settings* settings);
+
+    // The run's takes: File > "Save take as MIDI…" and "Save all as MIDI…", and the status
+    // line's take entry, which drags out as a file. Null: they do nothing.
+    void takeKeeper(TakeKeeper* keeper);
+    TakeActions* takeActions() const { return _takeActions; }
+    // The status line's take entry, at the right of the status bar.
+    TakeEntry& takeEntry() const { return *_takeEntry; }
+    // The save-take command: the last take saved without a dialog (TakeKeeper::saveTake()).
+    void saveTake();
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -285,6 +298,8 @@ private:
     HeldKeys _heldKeys;
     // Not a child either: the repaint timer is the window's one.
     std::unique_ptr<QTimer> _releaseTimer;
+    TakeEntry* _takeEntry;
+    TakeActions* _takeActions;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
     // Closed boxes delete themselves and drop out.

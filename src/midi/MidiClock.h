@@ -10,6 +10,6 @@ public:
     // The time of the message handled now (its own frame on JACK); between messages, the start
     // of the cycle.
     virtual std::uint64_t now() const = 0;
-    // Units of now() in a second.
+    // Units of now() in a second, fixed for the clock's life: [ANY].
     virtual double rate() const = 0;
 };

@@ -270,6 +270,11 @@ std::uint64_t MidiEngine::now() const
     return _jack ? _jack->now() : monotonicMicroseconds();
 }
 
+std::uint64_t MidiEngine::current() const
+{
+    return _jack ? _jack->now() : monotonicMicroseconds();
+}
+
 double MidiEngine::rate() const
 {
     return _jack ? _jack->sampleRate() : 1e6;

@@ -103,6 +103,9 @@ public:
     // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds.
     std::uint64_t now() const override;
     double rate() const override;
+    // [ANY] The same clock as near to this moment as the calling thread can know it: on JACK the
+    // end of the last cycle.
+    std::uint64_t current() const;
 
     // False when neither the ALSA sequencer nor a JACK server could be reached.
     bool available() const { return _alsa != nullptr || _jack != nullptr; }

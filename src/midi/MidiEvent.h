@@ -20,7 +20,13 @@ public:
     bool isNoteOn() const;
     bool isNoteOff() const;
 
+    // Whether the output's capture keeps the message once sent: false for the program's own
+    // housekeeping (panic's controller resets), which sounds to no one's playing.
+    bool recordable() const { return _recordable; }
+    void recordable(bool on) { _recordable = on; }
+
 private:
     std::vector<unsigned char> _message;
     double _delta;
+    bool _recordable = true;
 };

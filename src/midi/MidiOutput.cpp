@@ -23,6 +23,7 @@ std::size_t keyOf(const std::vector<unsigned char>& bytes)
 
 MidiOutput::MidiOutput(MidiSender& port)
     : _port(port)
+    , _tap(nullptr)
     , _muted(false)
     , _lost(0)
     , _off(0x80, 0, 0, 0)
@@ -45,6 +46,9 @@ void MidiOutput::mute(bool on)
     if (on && !_muted) {
         beginCycle();
         _owed.reset();
+        // Whatever still sounds through this port is forgotten: it ends here.
+        if (_tap != nullptr)
+            _tap->cut();
     }
     _muted = on;
 }
@@ -57,6 +61,7 @@ bool MidiOutput::sendOwed(unsigned int channel, unsigned int note)
     bytes[2] = 0;
     if (!_port.send(_off))
         return false;
+    sent(_off);
     _owed.reset(channel * 128 + note);
     return true;
 }
@@ -70,6 +75,7 @@ bool MidiOutput::send(const MidiEvent& event)
     if (isNoteOn(bytes) && _owed.test(keyOf(bytes)))
         sendOwed(bytes[0] & 0x0Fu, bytes[1] & 0x7Fu);
     if (_port.send(event)) {
+        sent(event);
         if (isNoteOff(bytes))
             _owed.reset(keyOf(bytes));
         return true;

@@ -43,6 +43,22 @@ public:
         return true;
     }
 
+    // Producer: asks for the cache line of the slot `ahead` records past the next push, for
+    // writing, so that the push that gets there finds it in this core's cache: in a ring the
+    // consumer drains long after, each line the producer comes to was the consumer's.
+    void warm(std::size_t ahead)
+    {
+        const std::size_t head = _head.load(std::memory_order_relaxed);
+        const T& slot = _records[(head + ahead) & (N - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+        // A prefetch for writing even where the compiler's target has no PREFETCHW: older
+        // processors take it as a no-op.
+        asm volatile("prefetchw %0" : : "m"(slot));
+#else
+        __builtin_prefetch(&slot, 1);
+#endif
+    }
+
     // Consumer: the oldest record into record; false when empty.
     bool pop(T& record)
     {
@@ -69,7 +85,10 @@ public:
     {
         return _head.load(std::memory_order_acquire) - _tail.load(std::memory_order_acquire);
     }
-    bool empty() const { return size() == 0; }
+    bool empty() const
+    {
+        return size() == 0;
+    }
 
 private:
     std::array<T, N> _records {};

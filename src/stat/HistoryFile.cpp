@@ -1,5 +1,7 @@
 #include "stat/HistoryFile.h"
 
+#include "util/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,22 +55,6 @@ bool degree(const std::string& word, unsigned int& out)
 std::string errnoText(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 bool exists(const std::string& path)
@@ -258,41 +244,7 @@ HistoryFile::Read HistoryFile::read(PadStatistics::Snapshot& snapshot, std::stri
 
 bool HistoryFile::write(const PadStatistics::Snapshot& snapshot, std::string& reason) const
 {
-    const std::filesystem::path path(_path);
-    std::error_code error;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), error);
-    if (error) {
-        reason
-            = "the folder " + path.parent_path().string() + " cannot be made: " + error.message();
-        return false;
-    }
-    const std::string temporary = _path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        reason = errnoText(temporary + " cannot be made");
-        return false;
-    }
-    std::string failure;
-    if (!writeAll(fd, format(snapshot)) || ::fsync(fd) != 0)
-        failure = errnoText(temporary + " cannot be written");
-    if (::close(fd) != 0 && failure.empty())
-        failure = errnoText(temporary + " cannot be written");
-    if (failure.empty() && ::rename(temporary.c_str(), _path.c_str()) != 0)
-        failure = errnoText("cannot replace " + _path);
-    if (!failure.empty()) {
-        reason = failure;
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return AtomicFile::write(_path, format(snapshot), reason);
 }
 
 std::string HistoryFile::moveAside(std::string& reason) const

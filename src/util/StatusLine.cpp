@@ -28,6 +28,11 @@ StatusLine::Clock::time_point StatusLine::messageEnds() const
 
 std::string StatusLine::text(Clock::time_point now) const
 {
+    return text(now, FIELD_COUNT);
+}
+
+std::string StatusLine::text(Clock::time_point now, Field without) const
+{
     std::string line;
     const auto append = [&line](const std::string& part) {
         if (part.empty())
@@ -36,8 +41,9 @@ std::string StatusLine::text(Clock::time_point now) const
             line += SEPARATOR;
         line += part;
     };
-    for (const std::string& f : _fields)
-        append(f);
+    for (std::size_t f = 0; f < FIELD_COUNT; ++f)
+        if (f != without)
+            append(_fields[f]);
     append(message(now));
     return line;
 }

@@ -30,6 +30,8 @@ public:
         OUTPUT,
         // What the mouse pointer is over (a pad: its chord and what its number means).
         POINTER,
+        // The last take: its length and chords; dragged out of the window, it is a file.
+        TAKE,
         FIELD_COUNT
     };
 
@@ -49,6 +51,8 @@ public:
 
     // The line as shown at now: the fields that hold text, then the message.
     std::string text(Clock::time_point now = Clock::now()) const;
+    // The same without one field, which the window shows apart.
+    std::string text(Clock::time_point now, Field without) const;
 
 private:
     std::array<std::string, FIELD_COUNT> _fields;

@@ -20,20 +20,33 @@
 
 namespace {
 
+// The band of the status line under the key label, in a shot of the whole window: it shows the
+// last take played, which a new start does not know. Its baseline is 59.5 scene units above the
+// centre, its letters 4 units high; the band reaches from the key label's baseline (63.5 units)
+// down to 54, the scene's centre some 10 pixels below the shot's (the menu bar).
+QRect statusLine(const QImage& shot)
+{
+    const double unit = shot.height() / 160.0;
+    const double centre = shot.height() / 2.0 + 10.0;
+    return QRect(
+        0, static_cast<int>(centre - 63.5 * unit), shot.width(), static_cast<int>(9.5 * unit));
+}
+
 // Pixels of two window shots further apart than a glow a hit off, outside the box that holds the
 // differing pixels of a held pad's pulse (so with one such box allowed, "same" means same
-// everywhere else). Returns the differing pixels outside it.
+// everywhere else) and outside the status line. Returns the differing pixels outside them.
 int differences(const QImage& a, const QImage& b, const QRect& allowed = QRect())
 {
     if (a.size() != b.size())
         return a.width() * a.height();
+    const QRect status = statusLine(a);
     int count = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
             const int d = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
                 std::abs(p.blue() - q.blue()) });
-            if (d > 8 && !allowed.contains(x, y))
+            if (d > 8 && !allowed.contains(x, y) && !status.contains(x, y))
                 ++count;
         }
     return count;
@@ -79,7 +92,11 @@ public:
     {
         const QString file = _shots.filePath(QString::number(++_count) + ".png");
         apptest::runTool("import", { "-window", _window, "png:" + file });
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
+        // Without the status bar at the bottom: its take entry tells this run's take, which a
+        // restart rightly does not have.
+        const QImage whole(file);
+        return whole.copy(0, 0, whole.width(), whole.height() - 40)
+            .convertToFormat(QImage::Format_RGB32);
     }
     // A shot once the scene has stopped changing (two in a row alike), or the last one.
     QImage stillShot()

@@ -31,3 +31,33 @@ TEST(QuitSignalsTest, theFirstIsToldOnceAndTheDefaultComesBack)
     sigaction(SIGTERM, nullptr, &action);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
 }
+
+// SIGUSR1 is a command: read on the GUI thread like the others, it runs its action each time it
+// comes and never ends the program; one that came before its action was set runs when it is.
+TEST(QuitSignalsTest, aCommandSignalRunsItsActionAndEndsNothing)
+{
+    QuitSignals::block();
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    ASSERT_TRUE(sigismember(&mask, SIGUSR1));
+    QuitSignals watch;
+    int quits = 0, saves = 0;
+    watch.onQuit([&] { ++quits; });
+    ::raise(SIGUSR1);
+    // Read, and kept for its action.
+    apptest::waitUntil([] { return false; }, 200);
+    watch.onCommand(SIGUSR1, [&] { ++saves; });
+    EXPECT_EQ(saves, 1);
+    for (int i = 0; i < 2; ++i) {
+        ::raise(SIGUSR1);
+        ASSERT_TRUE(apptest::waitUntil([&] { return saves == 2 + i; }, 5000));
+    }
+    watch.onCommand(SIGUSR1, nullptr);
+    ::raise(SIGUSR1);
+    apptest::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(watch.received(), 0);
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_TRUE(sigismember(&mask, SIGUSR1) && sigismember(&mask, SIGTERM));
+}

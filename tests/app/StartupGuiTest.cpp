@@ -272,5 +272,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     EXPECT_LT(boxPlotX, -95.0f) << "placed at x -95, on its way out";
     EXPECT_EQ(shownChord, "Triad I, Octave: 4") << "the chord selector is shown after start-up";
     EXPECT_EQ(title, QString("Chord Pallomex")) << "the shown title, no \"*\" for an unchanged set";
-    EXPECT_EQ(menuEntries, QStringList({ "&Open...", "&Save...", "-", "&Quit..." }));
+    EXPECT_EQ(menuEntries,
+        QStringList({ "&Open...", "&Save...", "-", QString::fromUtf8("Save take as MIDI\u2026"),
+            QString::fromUtf8("Save all as MIDI\u2026"), "-", "&Quit..." }));
 }

@@ -1,6 +1,7 @@
 #include "app/Window.h"
 
 #include "app/MidiPortMenu.h"
+#include "app/TakeActions.h"
 
 #include "AppTestSupport.h"
 #include "TestKeyState.h"
@@ -120,7 +121,7 @@ TEST(WindowShell, TitleIconAndFiveEmptyComponentPointers)
     EXPECT_EQ(window.suggestLabel(), nullptr);
 }
 
-TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
+TEST(WindowShell, FileMenuHoldsOpenSaveTheTakesAndQuit)
 {
     Window window;
     const QList<QAction*> menus = window.menuBar()->actions();
@@ -133,29 +134,34 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
     EXPECT_EQ(menus[3]->text(), QString("&Help"));
     ASSERT_NE(menus[0]->menu(), nullptr);
     const QList<QAction*> entries = menus[0]->menu()->actions();
-    ASSERT_EQ(entries.size(), 4);
+    ASSERT_EQ(entries.size(), 7);
 
     struct Entry {
         const char* text;
-        QKeySequence::StandardKey key;
+        QKeySequence key;
         const char* portable;
         const char* tip;
     };
     const Entry expected[] = {
-        { "&Open...", QKeySequence::Open, "Ctrl+O", "Open an existing file" },
-        { "&Save...", QKeySequence::Save, "Ctrl+S", "Save data to file" },
-        { nullptr, QKeySequence::UnknownKey, "", "" },
-        { "&Quit...", QKeySequence::Quit, "Ctrl+Q", "Quits the application" },
+        { "&Open...", QKeySequence(QKeySequence::Open), "Ctrl+O", "Open an existing file" },
+        { "&Save...", QKeySequence(QKeySequence::Save), "Ctrl+S", "Save data to file" },
+        { nullptr, QKeySequence(), "", "" },
+        { "Save take as MIDI\u2026", QKeySequence(Qt::CTRL | Qt::Key_M), "Ctrl+M",
+            "Save the last take as a Standard MIDI File" },
+        { "Save all as MIDI\u2026", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), "Ctrl+Shift+M",
+            "Save everything played this run as one Standard MIDI File" },
+        { nullptr, QKeySequence(), "", "" },
+        { "&Quit...", QKeySequence(QKeySequence::Quit), "Ctrl+Q", "Quits the application" },
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 7; ++i) {
         const Entry& e = expected[i];
         if (!e.text) {
             EXPECT_TRUE(entries[i]->isSeparator()) << "entry " << i;
             continue;
         }
         EXPECT_FALSE(entries[i]->isSeparator()) << e.text;
-        EXPECT_EQ(entries[i]->text(), QString(e.text));
-        EXPECT_EQ(entries[i]->shortcut(), QKeySequence(e.key)) << e.text;
+        EXPECT_EQ(entries[i]->text(), QString::fromUtf8(e.text));
+        EXPECT_EQ(entries[i]->shortcut(), e.key) << e.text;
         EXPECT_EQ(entries[i]->shortcut().toString(QKeySequence::PortableText), QString(e.portable))
             << e.text;
         EXPECT_EQ(entries[i]->statusTip(), QString(e.tip)) << e.text;
@@ -163,7 +169,9 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
     }
     EXPECT_EQ(entries[0], window.openAction());
     EXPECT_EQ(entries[1], window.saveAction());
-    EXPECT_EQ(entries[3], window.quitAction());
+    EXPECT_EQ(entries[3], window.takeActions()->saveTakeAction());
+    EXPECT_EQ(entries[4], window.takeActions()->saveAllAction());
+    EXPECT_EQ(entries[6], window.quitAction());
 }
 
 TEST(WindowShell, TimerTicksTheSceneViewEvery50Ms)

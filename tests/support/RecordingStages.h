@@ -1,16 +1,35 @@
 #pragma once
 
 #include "midi/ChordSink.h"
+#include "midi/MidiClock.h"
 #include "midi/MidiSender.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
 
 // Stand-ins for the stages around the one under test: an output that records every message
-// (and can refuse them, as a full port queue does), and a chord stage that records each call.
+// (and can refuse them, as a full port queue does), a chord stage that records each call, and a
+// clock the test sets.
 namespace stages {
 
 using Bytes = std::vector<unsigned char>;
+
+// The MIDI side's time as the test sets it: frames at 48 kHz unless told otherwise.
+class ManualClock : public MidiClock {
+public:
+    explicit ManualClock(double rate = 48000.0)
+        : _rate(rate)
+    {
+    }
+    std::uint64_t now() const override { return time; }
+    double rate() const override { return _rate; }
+    std::uint64_t time = 0;
+
+private:
+    double _rate;
+};
 
 class RecordingSender : public MidiSender {
 public:

@@ -22,6 +22,11 @@ TEST(StatusLine, FieldsShowInTheirOwnOrder)
     EXPECT_FALSE(line.field(StatusLine::PLAY, "Edit"));
     EXPECT_TRUE(line.field(StatusLine::VOICE_LEADING, ""));
     EXPECT_EQ(line.text(T0), "Edit    120 internal");
+    // A field the window shows apart is left out of the rest of the line.
+    line.field(StatusLine::TAKE, "Take 0:38, 12 chords");
+    line.message("Saved", T0);
+    EXPECT_EQ(line.text(T0), "Edit    120 internal    Take 0:38, 12 chords    Saved");
+    EXPECT_EQ(line.text(T0, StatusLine::TAKE), "Edit    120 internal    Saved");
 }
 
 // A message follows the fields for five seconds, or until the next one replaces it.

@@ -116,6 +116,11 @@ float GfxFtStringObject::width()
     return wholeUnits(box.Upper().Xf() - box.Lower().Xf());
 }
 
+float GfxFtStringObject::advance(const std::string& text) const
+{
+    return _font.Error() ? 0.0f : _font.Advance(text.c_str());
+}
+
 float GfxFtStringObject::height()
 {
     const FTBBox box = bounds();

@@ -28,6 +28,8 @@ public:
     // Bounding box of the current text, truncated to whole units.
     float width();
     float height();
+    // How far the pen moves over text in this font and size (where a part of a line ends).
+    float advance(const std::string& text) const;
 
 protected:
     void drawComponent() override;

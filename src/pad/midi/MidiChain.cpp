@@ -1,20 +1,26 @@
 #include "pad/midi/MidiChain.h"
 
-MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable)
-    : _output(port)
+MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port,
+    const MidiClock& clock, PadTable* firstTable)
+    : _clock(clock)
+    , _capture(_clock)
+    , _output(port)
     , _tracker(_output)
     , _shaper(_tracker)
-    , _pads(firstTable, _shaper, _output, _events)
+    , _pads(firstTable, _shaper, _output, _events, _clock)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
     , _channel(0)
 {
     for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
         _tracker.addSource();
+    // The program's own resets, not playing: the capture leaves them out.
+    _scratch.recordable(false);
 }
 
 void MidiChain::beginCycle()
 {
+    _clock.next();
     _output.beginCycle();
     _input.beginCycle();
     MidiCommand command;
@@ -27,7 +33,14 @@ void MidiChain::beginCycle()
 
 void MidiChain::handleMidiMessage(MidiEvent& event)
 {
+    _clock.next();
     _input.handle(event);
+}
+
+void MidiChain::playPad(unsigned int id, MidiEvent& event, bool playMode)
+{
+    _clock.next();
+    _pads.play(id, event, playMode);
 }
 
 void MidiChain::run(const MidiCommand& command)
@@ -88,6 +101,9 @@ void MidiChain::run(const MidiCommand& command)
     case MidiCommand::OUTPUT_CHANNEL:
         _channel = command.channel;
         _pads.outputChannel(command.channel);
+        break;
+    case MidiCommand::CAPTURE:
+        _output.tap(command.on ? &_capture : nullptr);
         break;
     }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "midi/CaptureTap.h"
+#include "midi/MessageClock.h"
+#include "midi/MidiClock.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiInput.h"
 #include "midi/MidiOutput.h"
@@ -19,20 +22,27 @@
 // stage straight to the output. The chain is the engine's one listener: each cycle it first lets
 // the output send what it owes and the input look at its drops, then takes the GUI's work (a new
 // pad table, then the commands in order, each run by the stage that owns its state, then the
-// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring.
+// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring, and
+// so does what the output sent, once a command has put the capture tap on it.
 // Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
-// rings' own sides (commands(), events(), pads().publish() and releaseKey()).
+// rings' own sides (commands(), events(), capture(), pads().publish() and releaseKey()).
 class MidiChain : public MidiEngineListener {
 public:
-    // drops: the input queue's count of lost messages; port: where the output stage sends.
-    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable);
+    // drops: the input queue's count of lost messages; port: where the output stage sends;
+    // clock: the MIDI side's time, of pad events and of what is captured.
+    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, const MidiClock& clock,
+        PadTable* firstTable);
 
     void beginCycle() override;
     void handleMidiMessage(MidiEvent& event) override;
+    // [CYCLE] Plays pad id with the event as a message of its own (tests, and a caller that is
+    // the MIDI side).
+    void playPad(unsigned int id, MidiEvent& event, bool playMode);
 
     // [GUI] The two rings, and the pads stage for its tables and keyboard releases.
     MidiCommandQueue& commands() { return _commands; }
     PadEventQueue& events() { return _events; }
+    CaptureTap& capture() { return _capture; }
     PadStage& pads() { return _pads; }
     // [CYCLE] The stages, for the side that runs them (and tests).
     NoteTracker& noteTracker() { return _tracker; }
@@ -43,14 +53,17 @@ private:
     void run(const MidiCommand& command);
     void panic();
 
+    // The time of the message handled now, for the pad events and the capture.
+    MessageClock _clock;
     MidiCommandQueue _commands;
     PadEventQueue _events;
+    CaptureTap _capture;
     MidiOutput _output;
     NoteTracker _tracker;
     Shaper _shaper;
     PadStage _pads;
     MidiInput _input;
-    // An audition's or panic's own message, refilled in place.
+    // Panic's own messages, refilled in place; not recordable.
     MidiEvent _scratch;
     // Where pads and program changes sound (0 to 15); passed-through messages keep their own,
     // auditions sound where they ask.

@@ -28,7 +28,9 @@ struct MidiCommand {
         // A program change to the synthesiser, on the output channel.
         PROGRAM,
         // The channel pads and auditions sound on from now on.
-        OUTPUT_CHANNEL
+        OUTPUT_CHANNEL,
+        // The output's capture tap on or off.
+        CAPTURE
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

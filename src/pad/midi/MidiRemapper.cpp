@@ -22,7 +22,8 @@ std::vector<MidiChain*>& keptChains()
 
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
-    , _chain(std::make_unique<MidiChain>(engine.inputDrops(), engine.output(), new PadTable {}))
+    , _chain(std::make_unique<MidiChain>(
+          engine.inputDrops(), engine.output(), engine, new PadTable {}))
     , _guiCounter(nullptr)
     , _guiLeading(false)
     , _keyPresses {}
@@ -91,7 +92,7 @@ unsigned int MidiRemapper::padCount() const
 
 void MidiRemapper::sendPadMidi(unsigned int id, MidiEvent& event)
 {
-    _chain->pads().play(id, event, KeyState::INSTANCE()->playMode());
+    _chain->playPad(id, event, KeyState::INSTANCE()->playMode());
 }
 
 // ---- commands ----
@@ -208,6 +209,14 @@ void MidiRemapper::releaseSource(unsigned int source)
     push(command);
 }
 
+void MidiRemapper::capture(bool on)
+{
+    MidiCommand command;
+    command.kind = MidiCommand::CAPTURE;
+    command.on = on;
+    push(command);
+}
+
 void MidiRemapper::voiceLeading(bool on)
 {
     _guiLeading = on;
@@ -317,7 +326,7 @@ void MidiRemapper::deliver(const PadNotice& notice)
         _shownHeld.set(notice.pad);
     else if (event.isNoteOff())
         _shownHeld.reset(notice.pad);
-    PadEvent padEvent(_pads[notice.pad], event, notice.root);
+    PadEvent padEvent(_pads[notice.pad], event, notice.root, notice.time);
     // By index: a listener may register another one while the loop runs.
     for (std::size_t i = 0; i < _listeners.size(); ++i)
         _listeners[i]->handlePadEvent(padEvent);

@@ -134,6 +134,10 @@ public:
     // sound on the channel they ask for); passed-through messages keep their own. Held notes
     // end on the channel they sounded on.
     void outputChannel(unsigned int channel);
+    // What the output sends is kept in the capture ring from the next cycle on (on), or no more;
+    // off at first. The GUI drains it (captured()).
+    void capture(bool on);
+    CaptureTap& captured() { return _chain->capture(); }
     // Waits, at most milliseconds, until the MIDI side has handled every command and keyboard
     // release handed over so far; false when the time ran out.
     bool sync(int milliseconds = MidiEngine::HANDOVER_MILLISECONDS);

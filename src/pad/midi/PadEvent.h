@@ -3,6 +3,8 @@
 #include "midi/MidiEvent.h"
 #include "pad/midi/PadData.h"
 
+#include <cstdint>
+
 // A pad hit or release, as received; lives only for one notification. It also carries the root of
 // the chord the hit played (0-based), which may differ from the pad's chord by the time a
 // listener on the GUI thread hears of it.
@@ -19,11 +21,12 @@ public:
                                         : static_cast<unsigned int>(padData.chord().root() - 1))
     {
     }
-    // The root the MIDI side played, NO_ROOT for an empty pad.
-    PadEvent(PadData& padData, MidiEvent& midiEvent, unsigned int root)
+    // The root the MIDI side played, NO_ROOT for an empty pad, and the MIDI side's time of it.
+    PadEvent(PadData& padData, MidiEvent& midiEvent, unsigned int root, std::uint64_t time = 0)
         : _padData(padData)
         , _midiEvent(midiEvent)
         , _root(root)
+        , _time(time)
     {
     }
 
@@ -31,9 +34,12 @@ public:
     MidiEvent& midiEvent() { return _midiEvent; }
     unsigned int root() const { return _root; }
     bool played() const { return _root != NO_ROOT; }
+    // When the MIDI side played it, in units of its clock (MidiClock); 0 where no clock told.
+    std::uint64_t time() const { return _time; }
 
 private:
     PadData& _padData;
     MidiEvent& _midiEvent;
     unsigned int _root;
+    std::uint64_t _time = 0;
 };

@@ -16,4 +16,6 @@ struct PadNotice {
     std::int16_t data2 = -1;
     std::uint8_t root = PadEvent::NO_ROOT;
     bool counted = false;
+    // The MIDI side's time of the message (MidiClock::now()): the frame on JACK.
+    std::uint64_t time = 0;
 };

@@ -19,10 +19,12 @@ bool isRelease(const std::vector<unsigned char>& bytes)
 
 } // namespace
 
-PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events)
+PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events,
+    const MidiClock& clock)
     : _chords(chords)
     , _output(output)
     , _events(events)
+    , _clock(clock)
     , _table(table)
     , _counter(nullptr)
     , _padOfNote {}
@@ -143,6 +145,7 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
                                       : static_cast<std::uint8_t>(pad.chord().root() - 1);
     // Counted before the notes go out, and before the GUI can hear of it.
     notice.counted = _counter != nullptr && _counter->countHit(pad, event, playMode);
+    notice.time = _clock.now();
     if (note) {
         // Whoever released the pad, the input holds it no longer.
         if (release)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/ChordSink.h"
+#include "midi/MidiClock.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInputListener.h"
 #include "midi/MidiSender.h"
@@ -18,21 +19,22 @@
 
 // The pads stage of the MIDI side: which pad an incoming note belongs to, and what the pad plays,
 // its chord in its voicing, led from the chord before when voice leading is on. A hit is counted
-// (HitCounter), told to the GUI (PadEventQueue) and handed to the next stage as a chord of the
-// pad's source (pad i is source i); every other message passes on to the output unchanged, but
-// channel pressure on the pads' channel, and notes on it that belong to no pad, which are dropped.
-// A release turns off exactly what its hit sounded; a release with no hit before it sends
-// nothing.
-// Threads (midi/Threads.h): [CYCLE] owns the table it plays, the pads held and the chord before;
-// [GUI] hands it tables (publish()), frees those it let go (freeRetired()) and releases keyboard
-// pads (releaseKey()): atomics and rings, never a lock. [ANY] heldPads().
+// (HitCounter), told to the GUI (PadEventQueue, at the clock's time of the hit) and handed to the
+// next stage as a chord of the pad's source (pad i is source i); every other message passes on to
+// the output unchanged, but channel pressure on the pads' channel, and notes on it that belong to
+// no pad, which are dropped. A release turns off exactly what its hit sounded; a release with no
+// hit before it sends nothing. Threads (midi/Threads.h): [CYCLE] owns the table it plays, the pads
+// held and the chord before; [GUI] hands it tables (publish()), frees those it let go
+// (freeRetired()) and releases keyboard pads (releaseKey()): atomics and rings, never a lock. [ANY]
+// heldPads().
 class PadStage : public MidiInputListener {
 public:
     static const unsigned int PAD_COUNT = 16;
     static const unsigned int FIRST_PAD_NOTE = 36;
 
-    // table: the first table, the stage's own from now on.
-    PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events);
+    // table: the first table, the stage's own from now on; clock: the time of each pad event.
+    PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events,
+        const MidiClock& clock);
     // [GUI] Once no cycle runs the stage: frees every table it holds.
     ~PadStage() override;
 
@@ -85,6 +87,7 @@ private:
     ChordSink& _chords;
     MidiSender& _output;
     PadEventQueue& _events;
+    const MidiClock& _clock;
     // [CYCLE] The table played, the counter counted into.
     PadTable* _table;
     HitCounter* _counter;

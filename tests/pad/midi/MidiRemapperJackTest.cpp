@@ -169,3 +169,40 @@ TEST_F(MidiRemapperJackTest, noNoteHangsWhateverChangesWhilePadsAreHeld)
         got.push_back(m.bytes);
     EXPECT_EQ(got, off);
 }
+
+// With the capture on, the GUI side's drain takes, while JACK's cycles run, exactly what the
+// synthesiser heard, each message at the very frame it heard it; the clock passing through is
+// heard and not kept.
+TEST_F(MidiRemapperJackTest, theCaptureKeepsWhatTheSynthesiserHeardAtItsFrames)
+{
+    remapper->capture(true);
+    std::vector<std::pair<Bytes, std::uint32_t>> kept;
+    const auto drain = [&] {
+        CaptureTap::Message m;
+        while (remapper->captured().next(m))
+            kept.push_back(
+                { Bytes(m.bytes, m.bytes + m.size), static_cast<std::uint32_t>(m.time) });
+    };
+    jack->exchange({});
+    drain();
+    kept.clear();
+    jack->synth().clear();
+    // Each message, and how many the synthesiser has heard once it is through (the clock
+    // passes through; pad 1 shares two notes with pad 0, which sound once).
+    const std::vector<std::pair<Bytes, std::size_t>> played
+        = { { { 0x90, 36, 100 }, 3 }, { { 0xF8 }, 4 }, { { 0x90, 37, 90 }, 5 },
+              { { 0xB2, 7, 64 }, 6 }, { { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 }, 7 },
+              { { 0x80, 36, 0 }, 8 }, { { 0x80, 37, 0 }, 11 } };
+    for (const auto& [message, count] : played) {
+        jack->controller().send(message);
+        ASSERT_TRUE(jack->synth().waitForCount(count));
+        drain();
+    }
+    std::vector<std::pair<Bytes, std::uint32_t>> heard;
+    for (const JackMidiSink::Message& m : jack->synth().messages())
+        if (m.bytes[0] != 0xF8)
+            heard.push_back({ m.bytes, m.frame });
+    EXPECT_EQ(kept, heard);
+    EXPECT_EQ(kept.size(), 10u);
+    EXPECT_EQ(remapper->captured().dropped(), 0u);
+}

@@ -660,3 +660,54 @@ TEST_F(MidiRemapperTest, padsAuditionsAndProgramsSoundOnTheOutputChannel)
     EXPECT_EQ(play({ 0xB3, 7, 100 }), Sent({ { 0xB3, 7, 100 } }));
     EXPECT_TRUE(silent());
 }
+
+// With the capture on, what the synthesiser hears is kept with the MIDI side's time, auditions
+// too; the clock passing through is not, nor panic's controller resets (its note-offs are). A
+// pad event carries the time of its hit's notes. A hit allocates nothing for it.
+TEST_F(MidiRemapperTest, theCaptureKeepsWhatSoundsButNotPanicsResetsOrTheClock)
+{
+    struct TimeLog : PadEventListener {
+        void handlePadEvent(PadEvent& event) override { times.push_back(event.time()); }
+        std::vector<std::uint64_t> times;
+    } padTimes;
+    remapper->addPadEventListener(&padTimes);
+    remapper->capture(true);
+    allocation::count = 0;
+    for (const Bytes& message :
+        { Bytes { 0x90, 36, 100 }, Bytes { 0xF8 }, Bytes { 0xB1, 7, 90 }, Bytes { 0x80, 36, 0 } }) {
+        MidiEvent event(message.data(), message.size(), 0.0);
+        allocation::counting = true;
+        remapper->handleMidiMessage(event);
+        allocation::counting = false;
+    }
+    EXPECT_EQ(allocation::count, 0u);
+    remapper->drainEvents();
+    const unsigned int audition = remapper->addSource();
+    remapper->soundSource(audition, 2, 90, { 72 });
+    remapper->releaseSource(audition);
+    play({ 0x90, 37, 100 });
+    remapper->panic();
+    remapper->capture(false);
+    play({ 0x90, 36, 100 });
+
+    Sent kept;
+    std::vector<std::uint64_t> times;
+    CaptureTap::Message m;
+    CaptureTap& tap = remapper->captured();
+    while (tap.next(m)) {
+        kept.emplace_back(m.bytes, m.bytes + m.size);
+        times.push_back(m.time);
+    }
+    EXPECT_EQ(kept,
+        Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0xB1, 7, 90 },
+            { 0x80, 60, 0 }, { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x92, 72, 90 }, { 0x82, 72, 0 },
+            { 0x90, 64, 100 }, { 0x90, 67, 100 }, { 0x90, 71, 100 }, { 0x80, 64, 0 },
+            { 0x80, 67, 0 }, { 0x80, 71, 0 } }));
+    ASSERT_EQ(times.size(), 15u);
+    ASSERT_GE(padTimes.times.size(), 3u);
+    EXPECT_EQ(padTimes.times[0], times[0]);
+    EXPECT_EQ(times[2], times[0]) << "a chord's notes share its hit's time";
+    EXPECT_EQ(padTimes.times[2], times[9]);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(tap.dropped(), 0u);
+}

@@ -25,7 +25,7 @@ protected:
             table->pads.emplace_back(id);
         table->pads[0].setChord(chordOf({ 1, 3, 5 }));
         table->pads[1].setChord(chordOf({ 3, 5, 7 }));
-        stage = std::make_unique<PadStage>(table, chords, output, events);
+        stage = std::make_unique<PadStage>(table, chords, output, events, clock);
     }
     ~PadStageTest() override { resetKeyState(); }
 
@@ -56,6 +56,7 @@ protected:
 
     stages::RecordingChords chords;
     stages::RecordingSender output;
+    stages::ManualClock clock;
     PadEventQueue events;
     std::unique_ptr<PadStage> stage;
 };
@@ -81,6 +82,23 @@ TEST_F(PadStageTest, routesPadNotesToChordsAndTheRestToTheOutput)
     EXPECT_EQ(output.sent, std::vector<Bytes>({ { 0x91, 36, 100 }, { 0xB0, 7, 127 }, { 0xF8 } }));
     EXPECT_EQ(shown(), std::vector<std::string>({ "0 on", "1 on", "0 off", "1 off" }));
     EXPECT_EQ(stage->heldPads(), 0u);
+}
+
+// Each pad event carries the MIDI side's time of the message that played it, a keyboard hit's
+// too: the GUI hears of it later, and places it by that time.
+TEST_F(PadStageTest, padEventsCarryTheTimeOfTheirHit)
+{
+    clock.time = 1000;
+    input({ 0x90, 36, 100 });
+    clock.time = 5000000000ull;
+    key(1, 1);
+    clock.time = 5000000480ull;
+    input({ 0x80, 36, 0 });
+    std::vector<std::uint64_t> times;
+    PadNotice notice;
+    while (events.pop(notice))
+        times.push_back(notice.time);
+    EXPECT_EQ(times, std::vector<std::uint64_t>({ 1000, 5000000000ull, 5000000480ull }));
 }
 
 // A keyboard release ends the hit it belongs to and no later one, and one without a hit still

@@ -1,0 +1,17 @@
+#include "midi/MessageClock.h"
+
+MessageClock::MessageClock(const MidiClock& source)
+    : _source(source)
+    , _time(0)
+    , _read(false)
+{
+}
+
+std::uint64_t MessageClock::now() const
+{
+    if (!_read) {
+        _time = _source.now();
+        _read = true;
+    }
+    return _time;
+}
