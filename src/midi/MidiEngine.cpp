@@ -22,7 +22,8 @@ std::uint64_t monotonicMicroseconds()
 } // namespace
 
 MidiEngine::MidiEngine()
-    : _listenerCount(0)
+    : _standIn(nullptr)
+    , _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
     , _inputClosed(false)
@@ -88,7 +89,7 @@ void MidiEngine::initialize()
 
 void MidiEngine::initializeJack()
 {
-    _jack->handler(&MidiEngine::jackCycle, &MidiEngine::jackHandler, this);
+    _jack->handler(&MidiEngine::jackCycle, &MidiEngine::jackHandler, this, &MidiEngine::jackEnd);
     if (!_jack->registerPort(true, Policy::INPUT_PORT) || !_jack->activate())
         std::cerr << "MidiEngine: the JACK server refused the MIDI input port." << std::endl;
     auto isOwn = [this](const std::string& name) { return _jack->isOwnPort(name); };
@@ -195,7 +196,8 @@ void MidiEngine::externalThread(bool on)
 
 bool MidiEngine::startInputThread()
 {
-    return _thread.start(&MidiEngine::threadCycle, &MidiEngine::threadMessage, this);
+    return _thread.start(
+        &MidiEngine::threadCycle, &MidiEngine::threadMessage, this, &MidiEngine::threadEnd);
 }
 
 void MidiEngine::queueInput(double delta, const unsigned char* bytes, std::size_t size)
@@ -211,10 +213,24 @@ bool MidiEngine::waitInputIdle(int milliseconds)
 
 void MidiEngine::runCycle()
 {
+    beginListeners();
+    endListeners();
+}
+
+void MidiEngine::beginListeners()
+{
     const std::size_t count = _listenerCount.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i)
         if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
             listener->beginCycle();
+}
+
+void MidiEngine::endListeners()
+{
+    const std::size_t count = _listenerCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
+            listener->endCycle();
 }
 
 bool MidiEngine::closeInput()
@@ -267,12 +283,40 @@ bool MidiEngine::stopped() const
 
 std::uint64_t MidiEngine::now() const
 {
+    if (_standIn)
+        return _standIn->now();
     return _jack ? _jack->now() : monotonicMicroseconds();
 }
 
 double MidiEngine::rate() const
 {
+    if (_standIn)
+        return _standIn->rate();
     return _jack ? _jack->sampleRate() : 1e6;
+}
+
+std::uint64_t MidiEngine::cycleEnd() const
+{
+    if (_standIn)
+        return _standIn->cycleEnd();
+    return _jack ? _jack->cycleEnd() : now() + 1;
+}
+
+void MidiEngine::moveTo(std::uint64_t time)
+{
+    if (_standIn)
+        _standIn->moveTo(time);
+    else if (_jack)
+        _jack->moveTo(time);
+}
+
+void MidiEngine::wakeAt(std::uint64_t time)
+{
+    if (_standIn)
+        _standIn->wakeAt(time);
+    // JACK's cycles come by themselves; without a MIDI thread nothing sounds that needs a wake.
+    else if (!_jack && _thread.running())
+        _thread.wakeAt(time);
 }
 
 void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void* engine)
@@ -287,7 +331,12 @@ void MidiEngine::alsaQueue(void* engine, double delta, const unsigned char* byte
 
 void MidiEngine::threadCycle(void* engine)
 {
-    static_cast<MidiEngine*>(engine)->runCycle();
+    static_cast<MidiEngine*>(engine)->beginListeners();
+}
+
+void MidiEngine::threadEnd(void* engine)
+{
+    static_cast<MidiEngine*>(engine)->endListeners();
 }
 
 void MidiEngine::threadMessage(
@@ -300,7 +349,14 @@ void MidiEngine::jackCycle(void* engine)
 {
     auto* self = static_cast<MidiEngine*>(engine);
     if (!self->_inputClosed.load(std::memory_order_seq_cst))
-        self->runCycle();
+        self->beginListeners();
+}
+
+void MidiEngine::jackEnd(void* engine)
+{
+    auto* self = static_cast<MidiEngine*>(engine);
+    if (!self->_inputClosed.load(std::memory_order_seq_cst))
+        self->endListeners();
 }
 
 void MidiEngine::jackHandler(
@@ -315,9 +371,13 @@ void MidiEngine::handleCallback(double delta, std::vector<unsigned char>* bytes)
 {
     if (bytes == nullptr || bytes->empty() || _inputClosed.load(std::memory_order_acquire))
         return;
-    if (!_dispatching)
-        runCycle();
+    if (_dispatching) {
+        dispatch(delta, bytes->data(), bytes->size());
+        return;
+    }
+    beginListeners();
     dispatch(delta, bytes->data(), bytes->size());
+    endListeners();
 }
 
 void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t size)

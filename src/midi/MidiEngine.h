@@ -27,7 +27,9 @@ class JackMidiClient;
 // output in one cycle); otherwise the engine runs without MIDI and the GUI thread runs the MIDI
 // side itself, in wake() (sends go nowhere, no input arrives).
 // A cycle: every listener's beginCycle(), then each incoming message to every listener in
-// registration order. Threads: midi/Threads.h; nothing here locks.
+// registration order, then every listener's endCycle(). Its clock (MidiClock) is JACK's frames,
+// or the monotonic clock's microseconds; on the ALSA sequencer wakeAt() wakes the MIDI thread
+// for a cycle at a time. Threads: midi/Threads.h; nothing here locks.
 class MidiEngine : public MidiClock {
 public:
     // Room reserved for one incoming message: more than a JACK cycle's buffer holds.
@@ -91,18 +93,24 @@ public:
     MidiSender& output() { return _output; }
     // [CYCLE] The event's bytes as one message through output(); false when it was lost.
     bool sendMidiMessage(const MidiEvent& event) { return _output.send(event); }
-    // [CYCLE] A cycle without input: every listener's beginCycle().
+    // [CYCLE] A cycle without input: every listener's beginCycle(), then its endCycle().
     void runCycle();
     // [CYCLE] RtMidi's callback signature: a cycle with this one message, on the calling thread.
     static void callback(double delta, std::vector<unsigned char>* bytes, void* engine);
     // [CYCLE] The whole message (system exclusive intact) to every listener in registration
-    // order, after their beginCycle(). Allocates nothing for messages up to INPUT_BYTES long (a
-    // longer one grows the engine's input event once).
+    // order, after their beginCycle() and before their endCycle(). Allocates nothing for
+    // messages up to INPUT_BYTES long (a longer one grows the engine's input event once).
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
     // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds.
     std::uint64_t now() const override;
     double rate() const override;
+    std::uint64_t cycleEnd() const override;
+    void moveTo(std::uint64_t time) override;
+    void wakeAt(std::uint64_t time) override;
+    // [GUI], before the MIDI side runs: a clock of the caller's stands in for the engine's own
+    // (tests and benchmarks that play in time without a server); null: the engine's own.
+    void standInClock(MidiClock* clock) { _standIn = clock; }
 
     // False when neither the ALSA sequencer nor a JACK server could be reached.
     bool available() const { return _alsa != nullptr || _jack != nullptr; }
@@ -140,6 +148,10 @@ public:
 
 private:
     static void threadCycle(void* engine);
+    static void threadEnd(void* engine);
+    static void jackEnd(void* engine);
+    void beginListeners();
+    void endListeners();
     static void threadMessage(
         void* engine, double delta, const unsigned char* bytes, std::size_t size);
     static void alsaQueue(void* engine, double delta, const unsigned char* bytes, std::size_t size);
@@ -156,6 +168,7 @@ private:
     std::unique_ptr<JackMidiClient> _jack;
     MidiThread _thread;
     MidiPortOutput _output;
+    MidiClock* _standIn;
     // Written on the GUI thread before the listener is counted; read by cycles up to the count.
     std::array<std::atomic<MidiEngineListener*>, MAX_LISTENERS> _listeners;
     std::atomic<std::size_t> _listenerCount;

@@ -15,7 +15,7 @@ PadController::PadController(MidiEngine& engine)
 
 void PadController::handleKeyStateChanged()
 {
-    _remapper.updatePadChords();
+    _remapper.keyChanged();
 }
 
 void PadController::updateUI()

@@ -1,9 +1,10 @@
 #include "pad/midi/MidiChain.h"
 
-MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable)
+MidiChain::MidiChain(
+    const std::atomic<std::size_t>& drops, MidiSender& port, MidiClock& clock, PadTable* firstTable)
     : _output(port)
     , _tracker(_output)
-    , _shaper(_tracker)
+    , _shaper(_tracker, clock)
     , _pads(firstTable, _shaper, _output, _events)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
@@ -16,6 +17,7 @@ void MidiChain::beginCycle()
 {
     _output.beginCycle();
     _input.beginCycle();
+    _shaper.beginCycle();
     MidiCommand command;
     while (_commands.pop(command)) {
         run(command);
@@ -26,7 +28,13 @@ void MidiChain::beginCycle()
 
 void MidiChain::handleMidiMessage(MidiEvent& event)
 {
+    _shaper.input(event);
     _input.handle(event);
+}
+
+void MidiChain::endCycle()
+{
+    _shaper.endCycle();
 }
 
 void MidiChain::run(const MidiCommand& command)
@@ -55,6 +63,7 @@ void MidiChain::run(const MidiCommand& command)
         switch (command.change) {
         case MidiPortChange::INPUT_CHANGED:
             _pads.releaseInputPads();
+            _shaper.endLatched();
             break;
         case MidiPortChange::OUTPUT_LEAVING:
         case MidiPortChange::OUTPUT_GONE:
@@ -76,6 +85,23 @@ void MidiChain::run(const MidiCommand& command)
         break;
     case MidiCommand::VOICE_LEADING:
         _pads.leading(command.on);
+        break;
+    case MidiCommand::PLAY:
+        _shaper.settings(command.play, command.on);
+        break;
+    case MidiCommand::LATCH:
+        _shaper.latch(command.on);
+        break;
+    case MidiCommand::TEMPO:
+        _shaper.tempo(command.value);
+        break;
+    case MidiCommand::VELOCITY_CURVE:
+        _pads.velocityCurve(static_cast<VelocityCurve::Kind>(command.value));
+        break;
+    case MidiCommand::KEY:
+        // Latched chords end at once; held arpeggios play on in the new notes.
+        _shaper.endLatched();
+        _pads.retuneHeld();
         break;
     }
 }

@@ -17,18 +17,23 @@
 //   -> output (MidiOutput) -> the engine's port.
 // Auditions enter at the note accounting; messages that are not the pads' pass from the pads
 // stage straight to the output. The chain is the engine's one listener: each cycle it first lets
-// the output send what it owes and the input look at its drops, then takes the GUI's work (a new
-// pad table, then the commands in order, each run by the stage that owns its state, then the
-// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring.
+// the output send what it owes and the input look at its drops, lets the shaping stage send what
+// is due, then takes the GUI's work (a new pad table, then the commands in order, each run by the
+// stage that owns its state, then the keyboard releases), then plays the cycle's input (what is
+// due by each message's time going first), and at the cycle's end sends the timed notes that
+// fall in it. Pad events go back to the GUI in a ring.
 // Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
 // rings' own sides (commands(), events(), pads().publish() and releaseKey()).
 class MidiChain : public MidiEngineListener {
 public:
-    // drops: the input queue's count of lost messages; port: where the output stage sends.
-    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable);
+    // drops: the input queue's count of lost messages; port: where the output stage sends; clock:
+    // the MIDI side's time (the engine's).
+    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, MidiClock& clock,
+        PadTable* firstTable);
 
     void beginCycle() override;
     void handleMidiMessage(MidiEvent& event) override;
+    void endCycle() override;
 
     // [GUI] The two rings, and the pads stage for its tables and keyboard releases.
     MidiCommandQueue& commands() { return _commands; }
@@ -36,6 +41,9 @@ public:
     PadStage& pads() { return _pads; }
     // [CYCLE] The stages, for the side that runs them (and tests).
     NoteTracker& noteTracker() { return _tracker; }
+    // [CYCLE] the stage and its controls; [ANY] its state() and droppedNotes().
+    Shaper& shaper() { return _shaper; }
+    const Shaper& shaper() const { return _shaper; }
     MidiOutput& output() { return _output; }
     MidiInput& input() { return _input; }
 

@@ -22,9 +22,11 @@ std::vector<MidiChain*>& keptChains()
 
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
-    , _chain(std::make_unique<MidiChain>(engine.inputDrops(), engine.output(), new PadTable {}))
+    , _chain(std::make_unique<MidiChain>(
+          engine.inputDrops(), engine.output(), engine, new PadTable {}))
     , _guiCounter(nullptr)
     , _guiLeading(false)
+    , _playCommand(0)
     , _keyPresses {}
     , _shownEvent(0x90, 0, 0, 0)
     , _reconciledDrops(0)
@@ -57,7 +59,8 @@ MidiRemapper::~MidiRemapper()
     // No cycle reaches the chain from here on: this thread has it, and takes what the MIDI
     // thread left of it.
     _chain->beginCycle();
-    _chain->noteTracker().releaseAll();
+    _chain->endCycle();
+    _chain->shaper().releaseAll();
 }
 
 void MidiRemapper::initialize()
@@ -115,6 +118,7 @@ void MidiRemapper::handOver()
     if (!_midiEngine.guiRunsCycles())
         return;
     _chain->beginCycle();
+    _chain->endCycle();
     if (!_quiet)
         drainEvents();
 }
@@ -129,9 +133,10 @@ bool MidiRemapper::sync(int milliseconds)
     };
     while (!done()) {
         // The MIDI thread may have stopped meanwhile: then this thread runs the MIDI side.
-        if (_midiEngine.guiRunsCycles())
+        if (_midiEngine.guiRunsCycles()) {
             _chain->beginCycle();
-        else
+            _chain->endCycle();
+        } else
             _midiEngine.wake();
         if (done())
             break;
@@ -215,6 +220,78 @@ void MidiRemapper::voiceLeading(bool on)
     command.kind = MidiCommand::VOICE_LEADING;
     command.on = on;
     push(command);
+}
+
+void MidiRemapper::playSettings(const PlaySettings& settings, bool loaded)
+{
+    if (!settings.valid())
+        return;
+    MidiCommand command;
+    command.kind = MidiCommand::PLAY;
+    command.play = settings;
+    command.on = loaded;
+    pushPlay(command);
+    _guiPlay.settings = settings;
+}
+
+void MidiRemapper::latch(bool on)
+{
+    MidiCommand command;
+    command.kind = MidiCommand::LATCH;
+    command.on = on;
+    pushPlay(command);
+    _guiPlay.latch = on;
+}
+
+void MidiRemapper::tempo(unsigned int hundredths)
+{
+    MidiCommand command;
+    command.kind = MidiCommand::TEMPO;
+    command.value = PlayState::clampTempo(hundredths / 100.0);
+    pushPlay(command);
+    _guiPlay.internalTempo = command.value;
+    if (!_guiPlay.clock)
+        _guiPlay.tempo = command.value;
+}
+
+bool MidiRemapper::tapTempo(double seconds)
+{
+    const unsigned int tapped = _taps.tap(seconds);
+    if (tapped != 0)
+        tempo(tapped);
+    return tapped != 0;
+}
+
+void MidiRemapper::velocityCurve(VelocityCurve::Kind kind)
+{
+    _guiCurve = kind;
+    MidiCommand command;
+    command.kind = MidiCommand::VELOCITY_CURVE;
+    command.value = static_cast<std::uint32_t>(kind);
+    push(command);
+}
+
+void MidiRemapper::keyChanged()
+{
+    updatePadChords();
+    MidiCommand command;
+    command.kind = MidiCommand::KEY;
+    push(command);
+}
+
+void MidiRemapper::pushPlay(const MidiCommand& command)
+{
+    if (push(command))
+        _playCommand = _chain->commands().pushed();
+}
+
+const PlayState& MidiRemapper::playState()
+{
+    // Once the MIDI side has run the GUI's own changes, what it published is the truth (a MIDI
+    // control, the clock or a dropped command may have changed it since).
+    if (_chain->commands().handled() >= _playCommand)
+        _guiPlay = _chain->shaper().state();
+    return _guiPlay;
 }
 
 void MidiRemapper::releaseAll()
@@ -331,6 +408,7 @@ MidiRemapper::Losses MidiRemapper::losses() const
     lost.input = _chain->input().lost();
     lost.output = _chain->output().lost();
     lost.commands = _chain->commands().dropped();
+    lost.strum = _chain->shaper().droppedNotes();
     return lost;
 }
 
@@ -359,6 +437,8 @@ void MidiRemapper::reportLosses()
         "hanging.");
     first(lost.commands, _reported.commands,
         "The MIDI side fell behind: keyboard hits or auditions were lost.");
+    first(lost.strum, _reported.strum,
+        "Too many strummed notes were waiting: the latest strums lost some of their notes.");
     const std::size_t leaked = _chain->pads().leakedTables();
     if (leaked != 0 && _leaksReported == 0)
         std::cout << "The MIDI side could not hand back pad tables: they are kept, not freed."
