@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HistoryKeeper.h"
+#include "app/PlayMenu.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "app/Window.h"
@@ -207,6 +208,7 @@ int Startup::run()
     // that does not load says so once the window is up, and the pads stay empty.
     window.settings(&_settings);
     window.restoreVoiceLeading();
+    window.playMenu()->restore();
     QString padSet = _line.padSet();
     if (padSet.isEmpty() && !_line.empty()) {
         padSet = _settings.lastPadSet();

@@ -2,6 +2,7 @@
 
 #include "app/HistoryKeeper.h"
 #include "app/MidiPortMenu.h"
+#include "app/PlayMenu.h"
 #include "app/Settings.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
@@ -52,6 +53,8 @@ Window::Window()
     , _panicAction(nullptr)
     , _voiceLeadingAction(nullptr)
     , _midiMenu(nullptr)
+    , _playMenu(nullptr)
+    , _padSetChanged(false)
     , _padScanCodes {}
 {
     setWindowTitle(tr("Chord Pallomex"));
@@ -112,6 +115,8 @@ void Window::createMenus()
     _voiceLeadingAction->setStatusTip(tr("Voice each chord close to the chord before"));
     connect(_voiceLeadingAction, &QAction::triggered, this, [this](bool on) { voiceLeading(on); });
     _midiMenu->addWindowAction(_voiceLeadingAction);
+    _playMenu = new PlayMenu(*this);
+    menuBar()->addMenu(_playMenu);
     menuBar()->installEventFilter(this);
 }
 
@@ -239,6 +244,8 @@ void Window::tick()
         const std::size_t lost = _padController->remapper().losses().notes();
         statusField(
             StatusLine::LOST, lost == 0 ? "" : std::to_string(lost) + " MIDI messages lost");
+        // What the MIDI side changed by itself (a control, MIDI clock) shows too.
+        _playMenu->update();
     }
     _glWidget.animate();
 }
@@ -290,6 +297,11 @@ void Window::keyPressEvent(QKeyEvent* event)
     KeyState* keyState = KeyState::INSTANCE();
     const bool control = event->modifiers() == Qt::ControlModifier;
     const int pad = padOfKey(event->key());
+    // S, K, Tab, 7, 8, 9, 0: the play styles' keys.
+    if (pad < 0 && _playMenu->keyPressed(*event)) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     if (pad >= 0) {
         if (!event->isAutoRepeat()) {
             if (control)
@@ -406,6 +418,11 @@ void Window::focusOutEvent(QFocusEvent* event)
 {
     releaseKeyboardPads();
     QMainWindow::focusOutEvent(event);
+}
+
+bool Window::focusNextPrevChild(bool)
+{
+    return false;
 }
 
 void Window::releaseKeyboardPads()
@@ -590,6 +607,7 @@ void Window::savePadToFile()
         tellProblem(tr("Pad set not saved"), QString::fromStdString(failure));
         return;
     }
+    _padSetChanged = false;
     remember(file);
 }
 
@@ -615,6 +633,8 @@ bool Window::openPadSet(const QString& fileName)
         return false;
     }
     _padController->updateUI();
+    _playMenu->padSetLoaded();
+    _padSetChanged = false;
     return true;
 }
 

@@ -22,6 +22,7 @@ class GfxFtStringObject;
 class HistoryKeeper;
 class MidiPortMenu;
 class MidiPortWatcher;
+class PlayMenu;
 class QAction;
 class QKeyEvent;
 class QMessageBox;
@@ -111,6 +112,10 @@ public:
     bool openPadSet(const QString& fileName);
     // Where the pad set opened or saved last is remembered; none: nothing is.
     void settings(Settings* settings) { _settings = settings; }
+    Settings* settings() const { return _settings; }
+    // A value the pad set file keeps changed since the pad set was opened or saved.
+    void padSetChanged() { _padSetChanged = true; }
+    bool padSetModified() const { return _padSetChanged; }
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -118,6 +123,8 @@ public:
     // The MIDI menu beside File lists and switches the watcher's ports.
     MidiPortMenu* midiMenu() const { return _midiMenu; }
     void midiPorts(MidiPortWatcher* watcher);
+    // The Play menu: the play styles, latch, tempo and velocity curve, and their keys.
+    PlayMenu* playMenu() const { return _playMenu; }
 
     // The pad that a key plays, or -1 for any other key; the key that plays a pad.
     static int padOfKey(int key);
@@ -136,6 +143,8 @@ protected:
     // elsewhere, a choice or a lone Alt): it goes back to the window, so that keys play pads.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab taps the tempo: it never moves the keyboard focus.
+    bool focusNextPrevChild(bool next) override;
 
 private slots:
     void savePadToFile();
@@ -183,6 +192,8 @@ private:
     QAction* _panicAction;
     QAction* _voiceLeadingAction;
     MidiPortMenu* _midiMenu;
+    PlayMenu* _playMenu;
+    bool _padSetChanged;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
     // Closed boxes delete themselves and drop out.

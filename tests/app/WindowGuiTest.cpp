@@ -122,10 +122,11 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
 {
     Window window;
     const QList<QAction*> menus = window.menuBar()->actions();
-    // File, then the MIDI port menu beside it.
-    ASSERT_EQ(menus.size(), 2);
+    // File, then the MIDI port menu beside it, then the play styles' menu.
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), QString("&File"));
     EXPECT_EQ(menus[1]->text(), QString("MIDI"));
+    EXPECT_EQ(menus[2]->text(), QString("&Play"));
     EXPECT_TRUE(menus[1]->shortcut().isEmpty());
     ASSERT_NE(menus[0]->menu(), nullptr);
     const QList<QAction*> entries = menus[0]->menu()->actions();

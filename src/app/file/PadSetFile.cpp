@@ -192,6 +192,77 @@ private:
     std::string* _error = nullptr;
 };
 
+// The whole text as a number without sign, and nothing else (blanks around it allowed).
+bool readCount(const char* text, unsigned int& value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    unsigned long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + static_cast<unsigned long>(*p - '0');
+        if (v > 1000000)
+            return false;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    value = static_cast<unsigned int>(v);
+    return *p == '\0';
+}
+
+// The Play element's attributes by name; those it does not know are a later program's.
+bool readPlay(const pugi::xml_node& node, PlaySettings& play, std::string& error)
+{
+    PlaySettings read;
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string name = attribute.name();
+        const std::string value = attribute.value();
+        const std::string quoted
+            = "\"" + (value.size() <= 20 ? value : value.substr(0, 20) + "...") + "\"";
+        unsigned int number = 0;
+        if (name == "style") {
+            const std::optional<PlaySettings::Style> style = PlaySettings::parseStyle(value);
+            if (!style) {
+                error = "style " + quoted + " is none of " + PlaySettings::styleList();
+                return false;
+            }
+            read.style = *style;
+        } else if (name == "rate") {
+            const std::optional<PlaySettings::Rate> rate = PlaySettings::parseRate(value);
+            if (!rate) {
+                error = "rate " + quoted + " is none of " + PlaySettings::rateList();
+                return false;
+            }
+            read.rate = *rate;
+        } else if (name == "step") {
+            if (!readCount(attribute.value(), number) || number > PlaySettings::MAX_STEP
+                || number % PlaySettings::STEP_UNIT != 0) {
+                error = "step " + quoted + " is not 0 to 100 in steps of 5";
+                return false;
+            }
+            read.step = number;
+        } else if (name == "gate") {
+            if (!readCount(attribute.value(), number) || number < PlaySettings::MIN_GATE
+                || number > PlaySettings::MAX_GATE) {
+                error = "gate " + quoted + " is not 10 to 100";
+                return false;
+            }
+            read.gate = number;
+        } else if (name == "octaves") {
+            if (!readCount(attribute.value(), number) || number < 1
+                || number > PlaySettings::MAX_OCTAVES) {
+                error = "octaves " + quoted + " is not 1 to 3";
+                return false;
+            }
+            read.octaves = number;
+        }
+    }
+    play = read;
+    return true;
+}
+
 // The console line, and the same words for whoever shows them to the player.
 void report(const std::string& text, std::string* said)
 {
@@ -244,12 +315,13 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::stri
     file.close();
 
     std::vector<Record> records;
+    PlaySettings play;
     std::string error;
-    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error)) {
+    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error, &play)) {
         report(failure + " (" + error + ")", said);
         return false;
     }
-    apply(remapper, records);
+    apply(remapper, records, play);
     return true;
 }
 
@@ -277,13 +349,23 @@ std::string PadSetFile::write(MidiRemapper& remapper)
         for (int value : pad.chord().scaleValues())
             values.append_child("ScaleValue").append_attribute("note") = value;
     }
+    // None for the default: such a pad set's file stays as it always was.
+    const PlaySettings play = remapper.playState().settings;
+    if (!play.isDefault()) {
+        pugi::xml_node node = root.append_child("Play");
+        node.append_attribute("style") = PlaySettings::fileValue(play.style);
+        node.append_attribute("step") = play.step;
+        node.append_attribute("rate") = PlaySettings::fileValue(play.rate);
+        node.append_attribute("gate") = play.gate;
+        node.append_attribute("octaves") = play.octaves;
+    }
     StringWriter writer;
     doc.save(writer, "    ", pugi::format_indent, pugi::encoding_utf8);
     return writer._text;
 }
 
-bool PadSetFile::read(
-    const char* data, std::size_t size, std::vector<Record>& records, std::string& error)
+bool PadSetFile::read(const char* data, std::size_t size, std::vector<Record>& records,
+    std::string& error, PlaySettings* play)
 {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(data, size);
@@ -292,12 +374,31 @@ bool PadSetFile::read(
         return false;
     }
     std::vector<Record> found;
+    PlaySettings settings;
+    bool played = false;
     RecordReader reader;
     for (pugi::xml_node top : doc.children()) {
         if (top.type() != pugi::node_element)
             continue;
+        // The Pad records up to the first Play element; from there on, elements by name.
+        bool afterPads = false;
         for (pugi::xml_node pad : top.children()) {
             if (pad.type() != pugi::node_element)
+                continue;
+            if (std::strcmp(pad.name(), "Play") == 0) {
+                std::string what;
+                if (played) {
+                    error = "more than one Play element";
+                    return false;
+                }
+                if (!readPlay(pad, settings, what)) {
+                    error = "play style: " + what;
+                    return false;
+                }
+                played = afterPads = true;
+                continue;
+            }
+            if (afterPads)
                 continue;
             Record record;
             std::string what;
@@ -309,6 +410,8 @@ bool PadSetFile::read(
         }
     }
     records = std::move(found);
+    if (play != nullptr)
+        *play = settings;
     return true;
 }
 
@@ -331,4 +434,11 @@ void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& record
         pad.update();
     }
     remapper.publishPads(next);
+}
+
+void PadSetFile::apply(
+    MidiRemapper& remapper, const std::vector<Record>& records, const PlaySettings& play)
+{
+    apply(remapper, records);
+    remapper.playSettings(play, true);
 }
