@@ -10,6 +10,7 @@ Shaper::Shaper(ChordSink& next, MidiClock& clock)
     , _arpeggiator(next, _tempo)
     , _latch(false)
     , _alternateUp(true)
+    , _woken(false)
     , _shown(0)
     , _published(0)
     , _dropped(0)
@@ -26,13 +27,13 @@ void Shaper::sound(unsigned int source, const MidiEvent& form, const int* notes,
         endLatched();
     // A source that still sounds is released first.
     if (_modes[source] != Mode::NONE)
-        releaseHit(source, nullptr);
+        finishHit(source, nullptr, false);
     const std::vector<unsigned char>& bytes = form.message();
     const unsigned char channel = bytes[0] & 0x0F;
     const unsigned char velocity = bytes.size() > 2 ? bytes[2] : 0;
     const PlaySettings::Style style = count == 0 ? PlaySettings::Style::BLOCK : _settings.style;
-    const std::uint64_t now = _clock.now();
     if (PlaySettings::strums(style)) {
+        const std::uint64_t now = _clock.now();
         bool up = style == PlaySettings::Style::STRUM_UP;
         if (style == PlaySettings::Style::STRUM_ALTERNATE) {
             up = _alternateUp;
@@ -45,7 +46,7 @@ void Shaper::sound(unsigned int source, const MidiEvent& form, const int* notes,
             _dropped.fetch_add(dropped, std::memory_order_relaxed);
         _modes[source] = Mode::STRUM;
     } else if (PlaySettings::arpeggiates(style)) {
-        _arpeggiator.hit(source, channel, velocity, notes, count, _settings, now);
+        _arpeggiator.hit(source, channel, velocity, notes, count, _settings, _clock.now());
         _modes[source] = Mode::ARP;
     } else {
         // Whatever the source still has waiting goes with the whole release sound() begins with.
@@ -74,11 +75,11 @@ bool Shaper::release(unsigned int source, const MidiEvent* form)
         _latched.set(source);
         return true;
     }
-    releaseHit(source, form);
+    finishHit(source, form, false);
     return true;
 }
 
-void Shaper::releaseHit(unsigned int source, const MidiEvent* form)
+void Shaper::finishHit(unsigned int source, const MidiEvent* form, bool atOnce)
 {
     switch (_modes[source]) {
     case Mode::BLOCK:
@@ -88,29 +89,13 @@ void Shaper::releaseHit(unsigned int source, const MidiEvent* form)
             _next.release(source);
         break;
     case Mode::STRUM:
-        _strummer.release(source, _clock.now());
+        if (atOnce)
+            _strummer.end(source);
+        else
+            _strummer.release(source, _clock.now());
         break;
     case Mode::ARP:
-        _arpeggiator.release(source, false);
-        break;
-    case Mode::NONE:
-        break;
-    }
-    _modes[source] = Mode::NONE;
-    _latched.reset(source);
-}
-
-void Shaper::endHit(unsigned int source)
-{
-    switch (_modes[source]) {
-    case Mode::BLOCK:
-        _next.release(source);
-        break;
-    case Mode::STRUM:
-        _strummer.end(source);
-        break;
-    case Mode::ARP:
-        _arpeggiator.release(source, true);
+        _arpeggiator.release(source, atOnce);
         break;
     case Mode::NONE:
         break;
@@ -123,7 +108,7 @@ void Shaper::endLatched()
 {
     for (unsigned int source = 0; _latched.any() && source < _latched.size(); ++source)
         if (_latched.test(source))
-            endHit(source);
+            finishHit(source, nullptr, true);
 }
 
 void Shaper::releaseAll()
@@ -164,8 +149,16 @@ void Shaper::retune(unsigned int source, const int* notes, std::size_t count)
 
 // ---- time ----
 
+bool Shaper::idle() const
+{
+    return !_tempo.following() && _strummer.due() == UINT64_MAX && _arpeggiator.due() == UINT64_MAX;
+}
+
 void Shaper::beginCycle()
 {
+    // Most cycles have nothing timed: they ask no clock.
+    if (idle())
+        return;
     const std::uint64_t now = _clock.now();
     if (_tempo.check(now)) {
         _arpeggiator.tempoChanged(now);
@@ -177,9 +170,12 @@ void Shaper::beginCycle()
 void Shaper::input(const MidiEvent& event)
 {
     const std::vector<unsigned char>& bytes = event.message();
+    const bool clock = !bytes.empty() && bytes[0] == 0xF8;
+    if (!clock && idle())
+        return;
     const std::uint64_t now = _clock.now();
     playDue(now + 1);
-    if (bytes.empty() || bytes[0] != 0xF8)
+    if (!clock)
         return;
     const bool following = _tempo.following();
     if (_tempo.clock(now) || following != _tempo.following())
@@ -191,8 +187,17 @@ void Shaper::input(const MidiEvent& event)
 
 void Shaper::endCycle()
 {
+    if (idle()) {
+        if (_woken) {
+            _woken = false;
+            _clock.wakeAt(UINT64_MAX);
+        }
+        return;
+    }
     playDue(_clock.cycleEnd());
-    _clock.wakeAt(std::min({ _strummer.due(), _arpeggiator.due(), _tempo.timeout() }));
+    const std::uint64_t wake = std::min({ _strummer.due(), _arpeggiator.due(), _tempo.timeout() });
+    _woken = wake != UINT64_MAX;
+    _clock.wakeAt(wake);
 }
 
 void Shaper::playDue(std::uint64_t limit)
@@ -251,7 +256,7 @@ void Shaper::latch(bool on)
     _latch = on;
     for (unsigned int source = 0; !on && _latched.any() && source < _latched.size(); ++source)
         if (_latched.test(source))
-            releaseHit(source, nullptr);
+            finishHit(source, nullptr, false);
     publish();
 }
 

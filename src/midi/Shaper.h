@@ -88,11 +88,13 @@ private:
     enum class Mode : std::uint8_t { NONE, BLOCK, STRUM, ARP };
 
     bool release(unsigned int source, const MidiEvent* form);
-    // The hit of the source goes as its release would have it, or at once (latch's end).
-    void releaseHit(unsigned int source, const MidiEvent* form);
-    void endHit(unsigned int source);
+    // The hit of the source goes as its release would have it (in the release's form, if any),
+    // or at once (the latch let go of it).
+    void finishHit(unsigned int source, const MidiEvent* form, bool atOnce);
     // Forgets everything timed and latched: every note is turned off whole.
     void forgetAll();
+    // Nothing timed waits and no clock is followed.
+    bool idle() const;
     // Plays what is due before limit, in time order; now() is left as it was.
     void playDue(std::uint64_t limit);
     void publish();
@@ -105,8 +107,9 @@ private:
     Arpeggiator _arpeggiator;
     PlaySettings _settings;
     bool _latch;
-    // strum-alternate's next direction.
+    // strum-alternate's next direction; a wake is set.
     bool _alternateUp;
+    bool _woken;
     // How each source's current hit plays; which of them the latch holds.
     std::array<Mode, Strummer::SOURCES> _modes;
     std::bitset<Strummer::SOURCES> _latched;

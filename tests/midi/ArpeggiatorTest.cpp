@@ -4,6 +4,7 @@
 
 #include "AllocationCount.h"
 #include "RecordingStages.h"
+#include "TestPlaySettings.h"
 #include "midi/NoteTracker.h"
 #include "midi/Tempo.h"
 
@@ -21,12 +22,7 @@ using Rate = PlaySettings::Rate;
 PlaySettings arp(
     Style style, unsigned int octaves = 1, unsigned int gate = 80, Rate rate = Rate::EIGHTH)
 {
-    PlaySettings settings;
-    settings.style = style;
-    settings.octaves = octaves;
-    settings.gate = gate;
-    settings.rate = rate;
-    return settings;
+    return playStyle(style, 25, rate, gate, octaves);
 }
 
 class ArpeggiatorTest : public testing::Test {

@@ -10,6 +10,7 @@
 #include "JackPrivateServer.h"
 #include "JackTestServer.h"
 #include "TestKeyState.h"
+#include "TestPlaySettings.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <gtest/gtest.h>
@@ -79,17 +80,6 @@ std::int64_t rounded(double frames)
     return std::llround(frames);
 }
 
-PlaySettings play(
-    Style style, unsigned int step = 25, Rate rate = Rate::EIGHTH, unsigned int gate = 80)
-{
-    PlaySettings settings;
-    settings.style = style;
-    settings.step = step;
-    settings.rate = rate;
-    settings.gate = gate;
-    return settings;
-}
-
 class ShaperOnJack : public testing::TestWithParam<unsigned int> {
 protected:
     void SetUp() override
@@ -126,6 +116,8 @@ protected:
         remapper.reset();
         engine.reset();
         jack.reset();
+        // No client of this process stays on a server: the next test may use another one.
+        JackTestServer::closeWatcher();
         if (_server) {
             setenv("JACK_DEFAULT_SERVER", _shared.c_str(), 1);
             _server.reset();
@@ -213,7 +205,7 @@ TEST_P(ShaperOnJack, StrumNotesLeaveAtTheirOwnFramesAndEndTheirOffsetAfterTheRel
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         jack->synth().clear();
-        style(play(c.style, c.step));
+        style(playStyle(c.style, c.step));
         send({ 0x90, 36, 90 });
         send({ 0x80, 36, 0 });
         const Heard heard = hear(8);
@@ -240,8 +232,9 @@ TEST_P(ShaperOnJack, StrumNotesLeaveAtTheirOwnFramesAndEndTheirOffsetAfterTheRel
 // at once and nothing follows.
 TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrift)
 {
-    style(play(Style::ARP_UP, 25, Rate::THIRTY_SECOND, 50));
+    style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND, 50));
     remapper->tempo(29700);
+    const int late = JackTestServer::xruns();
     send({ 0x90, 36, 77 });
     ASSERT_TRUE(waitForOns(257, 30s));
     send({ 0x80, 36, 0 });
@@ -250,15 +243,45 @@ TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrif
     split(heard, ons, offs);
     const double step = 3 * 60.0 / 297.0 / 24 * 48000;
     const int order[] = { 60, 64, 67, 71 };
-    for (std::size_t k = 0; k + 1 < ons.size(); ++k) {
-        ASSERT_NEAR(offset(ons[k].frame, ons[0].frame), rounded(k * step), 1) << k;
-        ASSERT_EQ(ons[k].note, order[k % 4]) << k;
-        ASSERT_EQ(ons[k].velocity, 77);
-        ASSERT_NEAR(offset(offs[k].frame, ons[k].frame),
-            rounded(0.5 * offset(ons[k + 1].frame, ons[k].frame)), 1)
-            << k;
+    // Each note against the step nearest to it: one a late server cycle lost (JACK drops
+    // messages then) leaves a gap instead of shifting every step after it. A late cycle can also
+    // skip frames of the server's count: a note due in them goes at the next cycle's first frame.
+    std::int64_t last = 0, missing = 0;
+    std::vector<std::string> off;
+    const auto check = [&](std::int64_t got, std::int64_t want, const char* what, std::int64_t k) {
+        if (std::abs(got - want) > 1)
+            off.push_back(std::string(what) + " " + std::to_string(k) + ": " + std::to_string(got)
+                + " frames, not " + std::to_string(want));
+    };
+    for (std::size_t i = 1; i < ons.size(); ++i) {
+        const std::int64_t k = rounded(offset(ons[i].frame, ons[0].frame) / step);
+        ASSERT_GT(k, last) << i;
+        check(offset(ons[i].frame, ons[0].frame), rounded(k * step), "step", k);
+        ASSERT_EQ(ons[i].note, order[k % 4]) << k;
+        ASSERT_EQ(ons[i].velocity, 77);
+        missing += k - last - 1;
+        last = k;
     }
-    EXPECT_GE(ons.size(), 257u);
+    // Each note half its step: its off half way to the next step's time.
+    std::size_t j = 0;
+    for (std::size_t i = 0; i + 1 < ons.size(); ++i) {
+        while (j < offs.size() && offset(offs[j].frame, ons[i].frame) < 0)
+            ++j;
+        ASSERT_LT(j, offs.size());
+        if (offs[j].note != ons[i].note)
+            continue;
+        const std::int64_t k = rounded(offset(ons[i].frame, ons[0].frame) / step);
+        const std::int64_t next = rounded((k + 1) * step) - rounded(k * step);
+        check(offset(offs[j].frame, ons[i].frame), rounded(0.5 * next), "off of step", k);
+    }
+    EXPECT_GE(last, 256);
+    const int lateCycles = JackTestServer::xruns() - late;
+    std::string listed;
+    for (const std::string& line : off)
+        listed += "\n  " + line;
+    EXPECT_LE(missing + static_cast<std::int64_t>(off.size()), 2 * lateCycles)
+        << missing << " steps not heard and " << off.size() << " notes off their frame with "
+        << lateCycles << " late server cycles:" << listed;
     EXPECT_EQ(sounding(heard), 0);
     expectQuietAfter(heard);
 }
@@ -268,7 +291,7 @@ TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrif
 // tempo goes on at the last measured, one step every six mean clock intervals.
 TEST_P(ShaperOnJack, OnMidiClockStepsComeWithTheClocksAndTheInternalTempoTakesOver)
 {
-    style(play(Style::ARP_UP, 25, Rate::SIXTEENTH, 50));
+    style(playStyle(Style::ARP_UP, 25, Rate::SIXTEENTH, 50));
     send({ 0xFA });
     for (int i = 0; i < 30; ++i) {
         send({ 0xF8 });
@@ -337,14 +360,14 @@ TEST_P(ShaperOnJack, LatchedChordsEndAtTheNextHitAndLatchOffEndsALatchedArpeggio
     EXPECT_EQ(jack->exchange({}).size(), 6u);
 
     jack->synth().clear();
-    style(play(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND));
+    style(playStyle(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND));
     remapper->tempo(30000);
     send({ 0x90, 37, 100 });
     send({ 0x80, 37, 0 });
     ASSERT_TRUE(waitForOns(6, 5s)) << "the latched arpeggio plays on after its release";
     remapper->latch(false);
     ASSERT_TRUE(remapper->sync());
-    heard = jack->synth().messages();
+    heard = settle();
     EXPECT_EQ(sounding(heard), 0);
     expectQuietAfter(heard);
 }
@@ -352,7 +375,7 @@ TEST_P(ShaperOnJack, LatchedChordsEndAtTheNextHitAndLatchOffEndsALatchedArpeggio
 // Panic mid-strum, a port change and quitting mid-arpeggio: everything off, nothing after.
 TEST_P(ShaperOnJack, PanicAPortChangeAndQuittingLeaveNothingSounding)
 {
-    style(play(Style::STRUM_UP, 100));
+    style(playStyle(Style::STRUM_UP, 100));
     send({ 0x90, 36, 100 });
     ASSERT_TRUE(waitForOns(1, 3s));
     remapper->panic();
@@ -363,12 +386,12 @@ TEST_P(ShaperOnJack, PanicAPortChangeAndQuittingLeaveNothingSounding)
     expectQuietAfter(heard);
 
     jack->synth().clear();
-    style(play(Style::ARP_UP, 25, Rate::THIRTY_SECOND));
+    style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND));
     send({ 0x90, 37, 100 });
     ASSERT_TRUE(waitForOns(3, 3s));
     ASSERT_TRUE(remapper->handlePortChange(MidiPortChange::OUTPUT_LEAVING));
     ASSERT_TRUE(remapper->handlePortChange(MidiPortChange::OUTPUT_CHANGED));
-    heard = jack->synth().messages();
+    heard = settle();
     EXPECT_EQ(sounding(heard), 0);
     send({ 0x80, 37, 0 });
     expectQuietAfter(heard);
@@ -378,8 +401,7 @@ TEST_P(ShaperOnJack, PanicAPortChangeAndQuittingLeaveNothingSounding)
     ASSERT_TRUE(waitForOns(3, 3s));
     remapper.reset();
     engine->closeInput();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sounding(jack->synth().messages()), 0) << "an arpeggio outlived the quit";
+    EXPECT_EQ(sounding(settle()), 0) << "an arpeggio outlived the quit";
 }
 
 // A key change ends a latched chord at once; a held arpeggio plays its next steps in the new key.
@@ -398,7 +420,7 @@ TEST_P(ShaperOnJack, AKeyChangeEndsLatchedChordsAndRetunesAHeldArpeggio)
     jack->synth().clear();
     KeyState::INSTANCE()->key(0);
     remapper->keyChanged();
-    style(play(Style::ARP_UP, 25, Rate::THIRTY_SECOND));
+    style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND));
     remapper->tempo(30000);
     send({ 0x90, 38, 100 });
     ASSERT_TRUE(waitForOns(3, 3s));

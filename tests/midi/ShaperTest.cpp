@@ -5,6 +5,7 @@
 
 #include "AllocationCount.h"
 #include "RecordingStages.h"
+#include "TestPlaySettings.h"
 #include "midi/NoteTracker.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ protected:
     void style(
         Style style, unsigned int step = 25, Rate rate = Rate::EIGHTH, unsigned int gate = 80)
     {
-        PlaySettings settings;
-        settings.style = style;
-        settings.step = step;
-        settings.rate = rate;
-        settings.gate = gate;
-        shaper.settings(settings);
+        shaper.settings(playStyle(style, step, rate, gate));
     }
     // Runs whole cycles until the one holding frame t is under way.
     void openUntil(std::uint64_t t)

@@ -28,6 +28,9 @@ public:
     // Cycles the server ran late since this process first asked (JACK then drops or repeats
     // MIDI): a failed exchange tells whether the server may have lost messages.
     static int xruns();
+    // Closes the client that counts them, before the server it watches goes (a test's own
+    // server): its thread is joined, not left behind. The next xruns() opens one again.
+    static void closeWatcher();
 };
 
 // Skips the test when no JACK server runs, or fails it when the services are required.

@@ -212,6 +212,19 @@ bool readCount(const char* text, unsigned int& value)
     return *p == '\0';
 }
 
+// The attribute as a number from least to most in steps of unit, into value; false for anything
+// else.
+bool ranged(const pugi::xml_attribute& attribute, unsigned int least, unsigned int most,
+    unsigned int unit, unsigned int& value)
+{
+    unsigned int number = 0;
+    if (!readCount(attribute.value(), number) || number < least || number > most
+        || number % unit != 0)
+        return false;
+    value = number;
+    return true;
+}
+
 // The Play element's attributes by name; those it does not know are a later program's.
 bool readPlay(const pugi::xml_node& node, PlaySettings& play, std::string& error)
 {
@@ -221,7 +234,6 @@ bool readPlay(const pugi::xml_node& node, PlaySettings& play, std::string& error
         const std::string value = attribute.value();
         const std::string quoted
             = "\"" + (value.size() <= 20 ? value : value.substr(0, 20) + "...") + "\"";
-        unsigned int number = 0;
         if (name == "style") {
             const std::optional<PlaySettings::Style> style = PlaySettings::parseStyle(value);
             if (!style) {
@@ -237,26 +249,20 @@ bool readPlay(const pugi::xml_node& node, PlaySettings& play, std::string& error
             }
             read.rate = *rate;
         } else if (name == "step") {
-            if (!readCount(attribute.value(), number) || number > PlaySettings::MAX_STEP
-                || number % PlaySettings::STEP_UNIT != 0) {
+            if (!ranged(attribute, 0, PlaySettings::MAX_STEP, PlaySettings::STEP_UNIT, read.step)) {
                 error = "step " + quoted + " is not 0 to 100 in steps of 5";
                 return false;
             }
-            read.step = number;
         } else if (name == "gate") {
-            if (!readCount(attribute.value(), number) || number < PlaySettings::MIN_GATE
-                || number > PlaySettings::MAX_GATE) {
+            if (!ranged(attribute, PlaySettings::MIN_GATE, PlaySettings::MAX_GATE, 1, read.gate)) {
                 error = "gate " + quoted + " is not 10 to 100";
                 return false;
             }
-            read.gate = number;
         } else if (name == "octaves") {
-            if (!readCount(attribute.value(), number) || number < 1
-                || number > PlaySettings::MAX_OCTAVES) {
+            if (!ranged(attribute, 1, PlaySettings::MAX_OCTAVES, 1, read.octaves)) {
                 error = "octaves " + quoted + " is not 1 to 3";
                 return false;
             }
-            read.octaves = number;
         }
     }
     play = read;

@@ -1,6 +1,7 @@
 #include "app/file/PadSetFile.h"
 
 #include "TestKeyState.h"
+#include "TestPlaySettings.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Voicings.h"
@@ -431,22 +432,6 @@ TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)
 
 } // namespace
 
-namespace {
-
-PlaySettings playOf(PlaySettings::Style style, unsigned int step, PlaySettings::Rate rate,
-    unsigned int gate, unsigned int octaves)
-{
-    PlaySettings play;
-    play.style = style;
-    play.step = step;
-    play.rate = rate;
-    play.gate = gate;
-    play.octaves = octaves;
-    return play;
-}
-
-} // namespace
-
 // Every style, and a block style with a value off its default, is written as one Play element
 // after the last Pad record and read back as it was; a file without one plays block again.
 TEST_F(PadSetFileTest, EveryPlayStyleRoundTripsAfterTheLastPadRecord)
@@ -457,21 +442,21 @@ TEST_F(PadSetFileTest, EveryPlayStyleRoundTripsAfterTheLastPadRecord)
         PlaySettings play;
         const char* element;
     } cases[] = {
-        { playOf(Style::STRUM_UP, 25, Rate::EIGHTH, 80, 1),
+        { playStyle(Style::STRUM_UP, 25, Rate::EIGHTH, 80, 1),
             R"(<Play style="strum-up" step="25" rate="1/8" gate="80" octaves="1" />)" },
-        { playOf(Style::STRUM_DOWN, 0, Rate::EIGHTH, 80, 1),
+        { playStyle(Style::STRUM_DOWN, 0, Rate::EIGHTH, 80, 1),
             R"(<Play style="strum-down" step="0" rate="1/8" gate="80" octaves="1" />)" },
-        { playOf(Style::STRUM_ALTERNATE, 100, Rate::QUARTER, 80, 1),
+        { playStyle(Style::STRUM_ALTERNATE, 100, Rate::QUARTER, 80, 1),
             R"(<Play style="strum-alternate" step="100" rate="1/4" gate="80" octaves="1" />)" },
-        { playOf(Style::ARP_UP, 25, Rate::EIGHTH_TRIPLET, 10, 3),
+        { playStyle(Style::ARP_UP, 25, Rate::EIGHTH_TRIPLET, 10, 3),
             R"(<Play style="arp-up" step="25" rate="1/8T" gate="10" octaves="3" />)" },
-        { playOf(Style::ARP_DOWN, 25, Rate::SIXTEENTH, 100, 2),
+        { playStyle(Style::ARP_DOWN, 25, Rate::SIXTEENTH, 100, 2),
             R"(<Play style="arp-down" step="25" rate="1/16" gate="100" octaves="2" />)" },
-        { playOf(Style::ARP_UPDOWN, 25, Rate::SIXTEENTH_TRIPLET, 55, 1),
+        { playStyle(Style::ARP_UPDOWN, 25, Rate::SIXTEENTH_TRIPLET, 55, 1),
             R"(<Play style="arp-updown" step="25" rate="1/16T" gate="55" octaves="1" />)" },
-        { playOf(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND, 80, 1),
+        { playStyle(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND, 80, 1),
             R"(<Play style="arp-updown" step="25" rate="1/32" gate="80" octaves="1" />)" },
-        { playOf(Style::BLOCK, 30, Rate::EIGHTH, 80, 1),
+        { playStyle(Style::BLOCK, 30, Rate::EIGHTH, 80, 1),
             R"(<Play style="block" step="30" rate="1/8" gate="80" octaves="1" />)" },
     };
     setFixturePads(_remapper);
@@ -516,14 +501,15 @@ TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile
         PlaySettings play;
     } accepted[] = {
         { R"(<Play octaves="2" rate="1/16T" style="arp-down" gate="30" step="5" />)",
-            playOf(Style::ARP_DOWN, 5, PlaySettings::Rate::SIXTEENTH_TRIPLET, 30, 2) },
+            playStyle(Style::ARP_DOWN, 5, PlaySettings::Rate::SIXTEENTH_TRIPLET, 30, 2) },
         { R"(<Play style="strum-up" />)",
-            playOf(Style::STRUM_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+            playStyle(Style::STRUM_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
         { R"(<Play style="arp-up" swing="60" /><Mode name="dorian" />)",
-            playOf(Style::ARP_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
-        { R"(<Play step=" 40 " />)", playOf(Style::BLOCK, 40, PlaySettings::Rate::EIGHTH, 80, 1) },
+            playStyle(Style::ARP_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+        { R"(<Play step=" 40 " />)",
+            playStyle(Style::BLOCK, 40, PlaySettings::Rate::EIGHTH, 80, 1) },
         { R"(<Play style="strum-down" /><Pad id="3" inputNote="1" />)",
-            playOf(Style::STRUM_DOWN, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+            playStyle(Style::STRUM_DOWN, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
     };
     for (const auto& c : accepted) {
         SCOPED_TRACE(c.after);
@@ -554,7 +540,7 @@ TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile
         { R"(<Play style="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" />)",
             R"(style "aaaaaaaaaaaaaaaaaaaa..." is none)" },
     };
-    PlaySettings before = playOf(Style::ARP_UPDOWN, 35, PlaySettings::Rate::QUARTER, 70, 3);
+    PlaySettings before = playStyle(Style::ARP_UPDOWN, 35, PlaySettings::Rate::QUARTER, 70, 3);
     _remapper.playSettings(before);
     setPad(_remapper, 9, 50, 3, "before", { 2 });
     const std::vector<PadState> pads = snapshot(_remapper);
