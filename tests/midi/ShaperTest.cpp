@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -427,4 +429,100 @@ TEST_F(ShaperTest, CyclesAllocateNothing)
     EXPECT_GE(output.count, 10u * 8 + 10u * 2)
         << "every strum whole, every arpeggio at least its hit";
     EXPECT_TRUE(tracker.silent());
+}
+
+// A long random session of hits, releases, style, latch and tempo changes, MIDI clock, silences
+// and key changes: the output goes in time order, never sounds a sounding note again nor turns
+// off one not sounding, and once the latch is off, every pad released and the tails played out,
+// nothing sounds.
+TEST_F(ShaperTest, ARandomSessionKeepsTheAccountAndEndsSilent)
+{
+    std::mt19937 random(11);
+    const auto pick = [&random](unsigned int n) { return static_cast<unsigned int>(random() % n); };
+    std::array<bool, 16> held {};
+    std::uint64_t t = 1000;
+    for (int op = 0; op < 4000; ++op) {
+        t += pick(3000);
+        const unsigned int pad = pick(16);
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2: {
+            std::vector<int> notes;
+            for (unsigned int n = pick(5); n > 0; --n)
+                notes.push_back(48 + static_cast<int>(pick(30)));
+            const MidiEvent on(
+                0x90, static_cast<int>(36 + pad), 1 + static_cast<int>(pick(127)), 0);
+            message(t, on);
+            // A latched pad's own hit only ends it, as the pads stage plays it.
+            shaper.sound(pad, on, notes.data(), shaper.latched(pad) ? 0 : notes.size());
+            held[pad] = true;
+            break;
+        }
+        case 3:
+        case 4:
+        case 5:
+            if (held[pad]) {
+                release(pad, t);
+                held[pad] = false;
+            }
+            break;
+        case 6:
+            style(static_cast<Style>(pick(PlaySettings::STYLE_COUNT)), 5 * pick(21),
+                static_cast<Rate>(pick(PlaySettings::RATE_COUNT)), 10 + 10 * pick(10));
+            break;
+        case 7:
+            openUntil(t);
+            shaper.latch(pick(2) == 0);
+            break;
+        case 8:
+            for (unsigned int n = pick(30); n > 0; --n, t += 400 + pick(400))
+                clockAt(t);
+            break;
+        case 9:
+            openUntil(t);
+            shaper.tempo(2000 + 100 * pick(281));
+            break;
+        case 10:
+            openUntil(t);
+            if (pick(4) == 0) {
+                clock.time = t;
+                shaper.silence(true);
+            } else {
+                shaper.endLatched();
+            }
+            break;
+        default: {
+            openUntil(t);
+            const int retuned[] = { 50 + static_cast<int>(pick(20)), 70 };
+            shaper.retune(pad, retuned, 2);
+            break;
+        }
+        }
+    }
+    openUntil(t);
+    shaper.latch(false);
+    for (unsigned int pad = 0; pad < 16; ++pad)
+        if (held[pad])
+            release(pad, t + pad);
+    runUntil(t + 48000 * 10);
+
+    std::map<int, bool> on;
+    std::uint64_t last = 0;
+    for (const Message& m : output.sent) {
+        ASSERT_GE(m.time, last) << "out of time order";
+        last = m.time;
+        if ((m.bytes[0] & 0xE0) != 0x80)
+            continue;
+        const int key = (m.bytes[0] & 0x0F) * 128 + m.bytes[1];
+        const bool sounds = (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
+        ASSERT_NE(on[key], sounds) << (sounds ? "sounded again: " : "off, not sounding: ")
+                                   << int(m.bytes[1]) << " at " << m.time;
+        on[key] = sounds;
+    }
+    for (const auto& [key, sounding] : on)
+        EXPECT_FALSE(sounding) << "left sounding: " << key % 128;
+    EXPECT_TRUE(tracker.silent());
+    EXPECT_EQ(shaper.waiting(), 0u);
+    EXPECT_GT(output.sent.size(), 1000u);
 }
