@@ -116,12 +116,12 @@ MidiRemapper* PlayMenu::remapper() const
     return _window.padController() ? &_window.padController()->remapper() : nullptr;
 }
 
-bool PlayMenu::keyPressed(const QKeyEvent& event)
+bool PlayMenu::keyPressed(const QKeyEvent& event, bool repeat)
 {
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const bool shift = event.modifiers() & Qt::ShiftModifier;
-    const bool again = event.isAutoRepeat();
+    const bool again = repeat || event.isAutoRepeat();
     switch (event.key()) {
     case Qt::Key_S:
         nextStyle(shift);

@@ -29,8 +29,9 @@ class PlayMenu : public QMenu {
 public:
     explicit PlayMenu(Window& window);
 
-    // The menu's keys; true when the key was one of them (acted on, or an auto-repeat it ignores).
-    bool keyPressed(const QKeyEvent& event);
+    // The menu's keys; true when the key was one of them (acted on, or a repeat it ignores).
+    // repeat: the key is held (K and Tab act once a press).
+    bool keyPressed(const QKeyEvent& event, bool repeat);
     // At start-up, once the pad controller and the settings are set: tempo and velocity curve as
     // the settings keep them, without a console line.
     void restore();

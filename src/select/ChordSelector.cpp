@@ -1,33 +1,15 @@
 #include "select/ChordSelector.h"
 
+#include "key/KeyState.h"
 #include "music/Chord.h"
+#include "music/ChordShapes.h"
+#include "music/scale/ModeFactory.h"
+#include "pad/midi/PadData.h"
 #include "select/ChordItem.h"
-#include "util/CommonUtil.h"
 
 #include <cassert>
 
 const std::string octaveString = "Octave: ";
-
-namespace {
-
-struct ColumnShape {
-    const char* title;
-    std::vector<unsigned int> base;
-    bool lowerCase;
-    const char* suffix;
-};
-
-const ColumnShape LIBRARY[] = {
-    { "Note", { 1 }, true, nullptr },
-    { "Thirds", { 1, 3 }, true, "3" },
-    { "Power", { 1, 5 }, true, "5" },
-    { "Octave", { 1, 8 }, true, "8" },
-    { "Triad", { 1, 3, 5 }, false, nullptr },
-    { "Seventh", { 1, 3, 5, 7 }, false, " 7" },
-    { "Fourth", { 1, 4, 5 }, false, " 4" },
-};
-
-} // namespace
 
 ChordSelector::ChordSelector(MidiEngine& engine, NoteSources& sources)
     : GfxSlidingObject(50.0f)
@@ -36,6 +18,7 @@ ChordSelector::ChordSelector(MidiEngine& engine, NoteSources& sources)
     , _columnIndex(0)
     , _octave(4)
     , _octaveText("fonts/FreeSans.ttf")
+    , _heading("fonts/FreeSans.ttf")
 {
     initialize();
 }
@@ -48,32 +31,29 @@ void ChordSelector::initialize()
     std::string text = octaveString + static_cast<char>('0' + _octave);
     _octaveText.setText(text);
     _octaveText.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), -60.0f, 0.0f);
+    // Above the column's title.
+    _heading.setFontSize(4);
+    _heading.emission(1.0f);
+    _heading.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), 61.0f, 0.0f);
 
-    Chord chord;
-    for (const ColumnShape& shape : LIBRARY) {
-        chord.clear();
-        for (unsigned int value : shape.base)
-            chord.addScaleValue(value);
-        addChordColumn(shape.title, chord, shape.lowerCase, shape.suffix);
-    }
+    for (const ChordShapes::Shape& shape : ChordShapes::library())
+        addChordColumn(shape);
     selectColumn(4);
 }
 
-void ChordSelector::addChordColumn(
-    const char* title, Chord& base, bool lowerCase, const char* suffix)
+void ChordSelector::addChordColumn(const ChordShapes::Shape& shape)
 {
     auto column = std::make_unique<ChordColumn>(_midiEngine, _noteSources);
-    column->setTitle(title);
+    column->setTitle(shape.title);
     column->visible(false);
+    Chord base;
+    for (int value : shape.base)
+        base.addScaleValue(static_cast<unsigned int>(value));
     column->setChords(base);
     column->setOctave(_octave);
-    for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
-        std::string label = CommonUtil::numToRoman(r % 7 + 1, lowerCase);
-        if (suffix)
-            label += suffix;
-        column->setChordLabel(r, label);
-    }
     _columns.push_back(std::move(column));
+    _shapes.push_back(&shape);
+    relabel(_columns.size() - 1);
 
     const float k = static_cast<float>(_columns.size() - 1);
     auto marker = std::make_unique<GfxBoxObject>(2.0f, 1.0f, 1.0f);
@@ -135,6 +115,22 @@ void ChordSelector::updateColumns()
         column->setOctave(_octave);
 }
 
+void ChordSelector::relabel()
+{
+    for (std::size_t i = 0; i < _columns.size(); ++i)
+        relabel(i);
+}
+
+void ChordSelector::relabel(std::size_t i)
+{
+    ChordColumn& column = *_columns[i];
+    for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
+        std::string label = ChordShapes::label(*_shapes[i], r, PadData::notesOf(column.chord(r)));
+        if (label != column.chord(r).label())
+            column.setChordLabel(r, label);
+    }
+}
+
 ChordColumn* ChordSelector::currentColumn()
 {
     return _columns.empty() ? nullptr : _columns[_columnIndex].get();
@@ -150,6 +146,72 @@ ChordColumn* ChordSelector::getColumn(unsigned int i)
 {
     assert(i < _columns.size());
     return _columns[i].get();
+}
+
+void ChordSelector::sourceMode(std::optional<ScaleModeName> mode)
+{
+    _sourceMode = mode;
+    for (auto& column : _columns)
+        column->setMode(mode);
+    // The labels name the chords' qualities in the mode they now come from.
+    relabel();
+    showHeading();
+}
+
+void ChordSelector::nextSourceMode()
+{
+    stepSourceMode(true);
+}
+
+void ChordSelector::prevSourceMode()
+{
+    stepSourceMode(false);
+}
+
+void ChordSelector::stepSourceMode(bool forward)
+{
+    const ScaleModeName current = KeyState::INSTANCE()->mode()->name();
+    const ScaleModeName from = _sourceMode.value_or(current);
+    const ScaleModeName to = forward ? ModeFactory::nextMode(from) : ModeFactory::prevMode(from);
+    sourceMode(to == current ? std::nullopt : std::optional<ScaleModeName>(to));
+}
+
+std::optional<ScaleModeName> ChordSelector::borrowedMode() const
+{
+    if (_sourceMode && *_sourceMode != KeyState::INSTANCE()->mode()->name())
+        return _sourceMode;
+    return std::nullopt;
+}
+
+ScaleModeName ChordSelector::shownMode() const
+{
+    return _sourceMode.value_or(KeyState::INSTANCE()->mode()->name());
+}
+
+Chord ChordSelector::padChord(unsigned int row) const
+{
+    Chord chord = _columns[_columnIndex]->chord(row);
+    if (const std::optional<ScaleModeName> borrowed = borrowedMode()) {
+        chord.mode(borrowed);
+        chord.label() += " (" + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label() + ")";
+    } else {
+        chord.mode(std::nullopt);
+    }
+    return chord;
+}
+
+void ChordSelector::showHeading()
+{
+    const std::optional<ScaleModeName> borrowed = borrowedMode();
+    std::string text
+        = borrowed ? "from " + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label() : "";
+    _heading.setText(text);
+}
+
+void ChordSelector::outputChannel(unsigned int channel)
+{
+    for (auto& column : _columns)
+        column->outputChannel(channel);
 }
 
 void ChordSelector::play()
@@ -188,8 +250,14 @@ void ChordSelector::prevVoicing()
         column->prevVoicing();
 }
 
+void ChordSelector::handleKeyStateChanged()
+{
+    showHeading();
+}
+
 void ChordSelector::drawComponent()
 {
+    _heading.drawObject();
     _octaveText.drawObject();
     for (auto& marker : _columnMarkers)
         marker->drawObject();

@@ -28,11 +28,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Key {
-    int key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    bool autoRepeat = false;
-};
+using apptest::Key;
 const Key UP { Qt::Key_Up };
 const Key DOWN { Qt::Key_Down };
 const Key LEFT { Qt::Key_Left };
@@ -46,7 +42,7 @@ Key repeated(Key k)
 }
 
 // The program's scene on an engine that opens no port and records its sends.
-class SelectorWindow : public ::testing::Test {
+class SelectorWindow : public apptest::KeysOnScene {
 protected:
     SelectorWindow()
         : pads(app.pads)
@@ -55,23 +51,6 @@ protected:
     {
     }
 
-    void SetUp() override
-    {
-        resetKeyState();
-        app.engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
-    }
-    void TearDown() override { resetKeyState(); }
-
-    void press(Key k)
-    {
-        QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&window, &event);
-    }
-    void release(Key k)
-    {
-        QKeyEvent event(QEvent::KeyRelease, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&window, &event);
-    }
     std::vector<Bytes> take()
     {
         std::vector<Bytes> out;
@@ -93,34 +72,12 @@ protected:
         return apptest::waitUntil([&] { return !selector.visible(); }, 10000);
     }
 
-    // Before the scene: the engine reports the sends of the scene's shutdown too.
-    std::vector<Bytes> sent;
-    apptest::AppScene app;
     PadController& pads;
     ChordSelector& selector;
     Window& window;
 };
 
-// The window as the X server shows it once the scene is at rest: nothing left to draw and two
-// ticks gone by without a frame.
-QImage grabAtRest(Window& window)
-{
-    GLWidget& view = window.glWidget();
-    unsigned long frames = view.frameCount();
-    unsigned long ticks = view.tickCount();
-    const bool rest = apptest::waitUntil(
-        [&] {
-            if (view.needsFrame() || view.frameCount() != frames) {
-                frames = view.frameCount();
-                ticks = view.tickCount();
-                return false;
-            }
-            return view.tickCount() >= ticks + 2;
-        },
-        10000);
-    EXPECT_TRUE(rest) << "the scene never came to rest";
-    return window.screen()->grabWindow(window.winId()).toImage();
-}
+using apptest::grabAtRest;
 
 } // namespace
 
@@ -132,9 +89,9 @@ TEST_F(SelectorWindow, arrowsBrowseAndCommaAndPeriodSetTheOctaveAlsoOnAutoRepeat
         unsigned int octave;
     };
     const Step steps[] = {
-        { DOWN, "Triad II", 4 },
-        { repeated(DOWN), "Triad III", 4 },
-        { RIGHT, "Seventh III 7", 4 },
+        { DOWN, "Triad ii", 4 },
+        { repeated(DOWN), "Triad iii", 4 },
+        { RIGHT, "Seventh iii 7", 4 },
         { repeated(RIGHT), "Fourth III 4", 4 },
         { RIGHT, "Note iii", 4 },
         { LEFT, "Fourth III 4", 4 },
@@ -146,7 +103,7 @@ TEST_F(SelectorWindow, arrowsBrowseAndCommaAndPeriodSetTheOctaveAlsoOnAutoRepeat
         { PERIOD, "Fourth I 4", 7 },
         { PERIOD, "Fourth I 4", 7 },
         { COMMA, "Fourth I 4", 6 },
-        { repeated(LEFT), "Seventh I 7", 6 },
+        { repeated(LEFT), "Seventh I maj7", 6 },
     };
     for (const Step& s : steps) {
         press(s.key);
@@ -208,8 +165,8 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
     for (unsigned int pad : expected) {
         EXPECT_EQ(padChord(pad).scaleValues(), (std::vector<int> { 2, 4, 6, 8 })) << pad;
         EXPECT_EQ(padChord(pad).octave(), 4) << pad;
-        EXPECT_EQ(padChord(pad).label(), "II 7") << pad;
-        EXPECT_EQ(padLabel(pad), "II 7") << pad;
+        EXPECT_EQ(padChord(pad).label(), "ii 7") << pad;
+        EXPECT_EQ(padLabel(pad), "ii 7") << pad;
     }
     EXPECT_EQ(padLabel(1), "v");
     EXPECT_EQ(padChord(1).scaleValues(), (std::vector<int> { 5 }));
@@ -217,15 +174,15 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
     EXPECT_EQ(padLabel(6), "empty");
     EXPECT_TRUE(take().empty()) << "assigning sounds nothing";
 
-    // On screen: the glyph pixels (darker than the pad) of each pad's label area, about the same
-    // for the same label.
+    // On screen: the glyph pixels (darker than the pad) of each pad's label and name, about the
+    // same for the same label.
     const QImage shot = grabAtRest(window);
     GLWidget& view = window.glWidget();
     const auto ink = [&](unsigned int pad) {
         const float x0 = 25.0f * static_cast<float>(pad % 4) - 47.5f;
         const float y0 = 25.0f * static_cast<float>(pad / 4) - 47.5f;
         const QPoint a = view.mapTo(
-            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 8, 3));
+            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 12, 3));
         const QPoint b = view.mapTo(
             &window, apptest::scenePixel(view.width(), view.height(), x0 + 19, y0 + 1, 3));
         int dark = 0;
@@ -242,7 +199,7 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
         EXPECT_NEAR(ink(pad), seventh, seventh / 5) << pad;
     EXPECT_NEAR(ink(7), empty, empty / 5);
     EXPECT_GT(std::abs(seventh - empty), std::min(seventh, empty) / 4)
-        << "II 7 and empty look alike: " << seventh << " and " << empty;
+        << "ii 7 and empty look alike: " << seventh << " and " << empty;
     EXPECT_GT(std::abs(ink(1) - seventh), std::min(ink(1), seventh) / 4) << "v and II 7 alike";
 }
 
@@ -255,7 +212,7 @@ TEST_F(SelectorWindow, insertWithElevenPadsTakenFillsFiveAndDropsThree)
     for (unsigned int pad : empty)
         pads.clearPad(pad);
     press({ Qt::Key_Insert });
-    const char* labels[] = { "I", "II", "III", "IV", "V" };
+    const char* labels[] = { "I", "ii", "iii", "IV", "V" };
     for (unsigned int i = 0; i < 5; ++i) {
         EXPECT_EQ(padChord(empty[i]).label(), labels[i]) << empty[i];
         EXPECT_EQ(padChord(empty[i]).scaleValues().front(), static_cast<int>(i) + 1) << empty[i];
@@ -283,7 +240,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
     ASSERT_TRUE(KeyState::INSTANCE()->playMode());
     ASSERT_TRUE(selector.visible());
     press(DOWN);
-    EXPECT_EQ(selected(), "Triad II") << "sliding out, still browsing";
+    EXPECT_EQ(selected(), "Triad ii") << "sliding out, still browsing";
     press({ Qt::Key_Return });
     EXPECT_EQ(take().size(), 3u) << "sliding out, still auditioning";
 
@@ -295,7 +252,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
         { { Qt::Key_Insert }, "insert" }, { { Qt::Key_Return, Qt::ControlModifier }, "assign" } };
     for (const auto& k : ignored) {
         press(k.key);
-        EXPECT_EQ(selected(), "Triad II") << k.name;
+        EXPECT_EQ(selected(), "Triad ii") << k.name;
         EXPECT_EQ(selector.octave(), 4u) << k.name;
         EXPECT_TRUE(padChord(0).empty()) << k.name;
     }
@@ -310,7 +267,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
     EXPECT_FALSE(KeyState::INSTANCE()->playMode());
     EXPECT_TRUE(selector.visible());
     press(DOWN);
-    EXPECT_EQ(selected(), "Triad III");
+    EXPECT_EQ(selected(), "Triad iii");
     EXPECT_TRUE(pads.remapper().noteTracker().silent());
 }
 

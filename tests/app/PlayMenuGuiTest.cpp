@@ -52,7 +52,6 @@ protected:
         app->engine.standInClock(&clock);
         settings = std::make_unique<Settings>();
         app->window.settings(settings.get());
-        app->window.statusLabel(&app->keyLabel.statusLine());
         app->window.playMenu()->restore();
     }
     void TearDown() override
@@ -155,7 +154,7 @@ TEST_F(PlayMenuKeys, EachKeySaysWhatItChangedOnTheConsoleAndInTheStatusLine)
                 press(w, Qt::Key_0);
             },
             "", "Edit" },
-        { "Control+0 is not 0", [&] { press(w, Qt::Key_0, Qt::ControlModifier); }, "", "Edit" },
+        { "Control+9 is not 9", [&] { press(w, Qt::Key_9, Qt::ControlModifier); }, "", "Edit" },
     };
     for (const Step& step : steps) {
         EXPECT_EQ(console(step.act), step.console) << step.what;
@@ -258,6 +257,9 @@ TEST_F(PlayMenuKeys, AStyleChangeChangesThePadSetAndALoadBringsItsOwn)
     Window& w = app->window;
     Chord triad = chordOf({ 1, 3, 5 }, 4, "I");
     app->pads.addChord(triad);
+    const QString file = home.filePath("styled.xml");
+    ASSERT_TRUE(PadSetFile::save(app->pads.remapper(), file));
+    ASSERT_TRUE(w.openPadSet(file));
     EXPECT_FALSE(w.padSetModified());
     press(w, Qt::Key_K);
     EXPECT_FALSE(w.padSetModified()) << "the latch is not the pad set's";
@@ -265,7 +267,6 @@ TEST_F(PlayMenuKeys, AStyleChangeChangesThePadSetAndALoadBringsItsOwn)
     EXPECT_FALSE(w.padSetModified()) << "nor is the tempo";
     press(w, Qt::Key_S);
     EXPECT_TRUE(w.padSetModified());
-    const QString file = home.filePath("styled.xml");
     ASSERT_TRUE(PadSetFile::save(app->pads.remapper(), file));
     press(w, Qt::Key_S);
     EXPECT_EQ(playing().settings.style, Style::STRUM_DOWN);

@@ -205,6 +205,13 @@ TEST(PlayStylesInTheProgram, StrumArpeggioLatchClockAndTempoOnJack)
     controller.send({ 0x90, 36, 100 });
     ASSERT_TRUE(apptest::waitUntil([&] { return sounding(synth.messages()) > 0; }, 5000));
     key("ctrl+q");
+    // The style changed the pad set: Quit asks first, answered Discard.
+    QString question;
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return !(question = apptest::windowsTitled(program, "Save changes\\?")).isEmpty(); },
+        10000));
+    apptest::xdotool({ "windowfocus", "--sync", question });
+    apptest::xdotool({ "key", "--clearmodifiers", "alt+d" });
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitCode(), 0);
     controller.send({ 0x80, 36, 0 });

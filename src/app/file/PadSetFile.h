@@ -2,10 +2,12 @@
 
 #include "midi/PlaySettings.h"
 #include "music/Voicing.h"
+#include "music/scale/ScaleModeName.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
         std::string label;
         // From the chord's "voicing" attribute; root position where it has none.
         Voicing voicing = Voicing::ROOT;
+        // From its "mode" attribute, a borrowed chord's own mode; none follows the current one.
+        std::optional<ScaleModeName> mode;
         std::vector<int> scaleValues;
     };
 
@@ -40,8 +44,9 @@ public:
     // line printed goes to failure too, if given.
     static bool save(
         MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
-    // Changes no pad unless the whole file reads and every record is valid; a failure prints
-    // "Failed to load file: " with the name (and what is wrong), and hands that line to failure.
+    // Changes no pad unless the whole file reads and every record is valid; a failure prints one
+    // line, "No such file: " and the name, or "Failed to load file: " with the name and what is
+    // wrong ("...: pad 1: octave \"four\" is not a number"), and hands that line to failure.
     static bool load(
         MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
 

@@ -8,6 +8,7 @@ MidiChain::MidiChain(
     , _pads(firstTable, _shaper, _output, _events)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
+    , _channel(0)
 {
     for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
         _tracker.addSource();
@@ -102,6 +103,17 @@ void MidiChain::run(const MidiCommand& command)
         // Latched chords end at once; held arpeggios play on in the new notes.
         _shaper.endLatched();
         _pads.retuneHeld();
+        break;
+    case MidiCommand::PROGRAM: {
+        const unsigned char bytes[2]
+            = { static_cast<unsigned char>(0xC0 | _channel), command.velocity };
+        _scratch.message().assign(bytes, bytes + 2);
+        _output.send(_scratch);
+        break;
+    }
+    case MidiCommand::OUTPUT_CHANNEL:
+        _channel = command.channel;
+        _pads.outputChannel(command.channel);
         break;
     }
 }

@@ -33,7 +33,11 @@ struct MidiCommand {
         LATCH,
         TEMPO,
         VELOCITY_CURVE,
-        KEY
+        KEY,
+        // A program change to the synthesiser, on the output channel.
+        PROGRAM,
+        // The channel pads and auditions sound on from now on.
+        OUTPUT_CHANNEL
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,7 @@ struct PadState {
     std::vector<int> scaleValues;
     std::vector<int> outputNotes;
     Voicing voicing = Voicing::ROOT;
+    std::optional<ScaleModeName> mode = std::nullopt;
     bool operator==(const PadState&) const = default;
 };
 
@@ -35,15 +37,16 @@ std::vector<PadState> snapshot(MidiRemapper& remapper)
     std::vector<PadState> pads;
     for (unsigned int i = 0; i < remapper.padCount(); ++i) {
         const PadData& pad = remapper.padData(i);
-        pads.push_back({ pad.inputNote(), pad.chord().octave(), pad.chord().label(),
-            pad.chord().scaleValues(), pad.outputNotes(), pad.chord().voicing() });
+        pads.push_back(
+            { pad.inputNote(), pad.chord().octave(), pad.chord().label(), pad.chord().scaleValues(),
+                pad.outputNotes(), pad.chord().voicing(), pad.chord().mode() });
     }
     return pads;
 }
 
 void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     const std::string& label, const std::vector<unsigned int>& values,
-    Voicing voicing = Voicing::ROOT)
+    Voicing voicing = Voicing::ROOT, std::optional<ScaleModeName> mode = std::nullopt)
 {
     std::vector<PadData> next { remapper.padData(id) };
     PadData& pad = next.front();
@@ -54,6 +57,7 @@ void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     for (unsigned int v : values)
         pad.chord().addScaleValue(v);
     pad.chord().voicing(voicing);
+    pad.chord().mode(mode);
     pad.update();
     remapper.publishPads(next);
 }
@@ -101,6 +105,38 @@ protected:
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, expected) << text;
         return out;
+    }
+
+    // Pad 3 as a file loads it into fresh pads: the chord 1 3 5 with these attributes.
+    PadData loadedTriad(const std::string& chordAttributes)
+    {
+        MidiEngine engine;
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
+            + chordAttributes
+            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
+            + "</ScaleValues></Chord></Pad></PadController>";
+        EXPECT_EQ(loadText(doc, true, remapper), "") << chordAttributes;
+        return remapper.padData(3);
+    }
+
+    // A file whose second record's chord has the attribute at value does not load, says why, and
+    // changes no pad, not even the first record's.
+    void expectRefused(
+        const std::string& attribute, const std::string& value, const std::string& why)
+    {
+        const std::vector<PadState> before = snapshot(_remapper);
+        const std::string doc = std::string(R"(<PadController>)")
+            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1" mode="Dorian"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
+            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" )" + attribute + "=\""
+            + value + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
+            + "</PadController>";
+        const std::string out = loadText(doc, false, _remapper);
+        EXPECT_EQ(out,
+            "Failed to load file: " + path("doc.xml").toStdString() + ": pad 1: " + attribute
+                + " \"" + value + "\" " + why + "\n");
+        EXPECT_EQ(snapshot(_remapper), before) << attribute << "=" << value;
     }
 
     QTemporaryDir _dir;
@@ -204,10 +240,10 @@ TEST_F(PadSetFileTest, AcceptedDocumentsChangeExactlyThePadsTheyName)
 <Pad id="4" inputNote="71"><Chord octave="5" label="second"><ScaleValues><ScaleValue note="2" /></ScaleValues></Chord></Pad>
 </PadController>)",
             { { 4, { 71, 5, "second", { 2 }, { 74 } } } } },
-        // Integers read like atoi: a non-numeric index is pad 0; absurd but bounded values load.
+        // Whole integers, with a sign and blanks around them; absurd but bounded values load.
         { "integers", R"(<PadController>
-<Pad id=" 3" inputNote="+40 and more"><Chord octave="5th" label="y"><ScaleValues><ScaleValue note="0002" /></ScaleValues></Chord></Pad>
-<Pad id="pad" inputNote="41"><Chord octave="1000000" label="high"><ScaleValues><ScaleValue note="1000000" /></ScaleValues></Chord></Pad>
+<Pad id=" 3" inputNote="+40 "><Chord octave="5" label="y"><ScaleValues><ScaleValue note="0002" /></ScaleValues></Chord></Pad>
+<Pad id="0" inputNote="41"><Chord octave="1000000" label="high"><ScaleValues><ScaleValue note="1000000" /></ScaleValues></Chord></Pad>
 </PadController>)",
             { { 3, { 40, 5, "y", { 2 }, { 74 } } },
                 { 0, { 41, 1000000, "high", { 1000000 }, { HIGH } } } } },
@@ -250,55 +286,74 @@ TEST_F(PadSetFileTest, ABadFileOrRecordChangesNoPad)
         { "", "No document element" },
         { "pads: 1 3 5", "No document element" },
         { "<PadController><Pad id=\"1\"></PadController>", "mismatch" },
-        { doc(pad(R"(id="16" inputNote="1")")), "pad index 16 is outside 0-15" },
-        { doc(pad(R"(id="-1" inputNote="1")")), "pad index -1 is outside 0-15" },
-        { doc(pad(R"(id="1" inputNote="-5")")), "input note -5 is negative" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="0" label="l")")), "octave 0 is below 1" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="x" label="l")")), "octave 0 is below 1" },
+        { doc(pad(R"(id="16" inputNote="1")")), "pad 16: id \"16\" is outside 0-15" },
+        { doc(pad(R"(id="-1" inputNote="1")")), "pad -1: id \"-1\" is outside 0-15" },
+        { doc(pad(R"(id="1" inputNote="-5")")), "pad 1: inputNote \"-5\" is negative" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="0" label="l")")),
+            "pad 1: octave \"0\" is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="four" label="l")")),
+            "pad 1: octave \"four\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="5th" label="l")")),
+            "pad 1: octave \"5th\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="" label="l")")),
+            "pad 1: octave \"\" is not a number" },
+        { doc(pad(R"(id="one" inputNote="1")")), "pad \"one\": id \"one\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="+40 and more")")),
+            "pad 1: inputNote \"+40 and more\" is not a number" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="1000001" label="l")")),
-            "octave 1000001 is above" },
+            "pad 1: octave \"1000001\" is above" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="0")")),
-            "scale value 0 is below 1" },
+            "pad 1: note \"0\" is below 1" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="-3")")),
-            "scale value -3 is below 1" },
+            "pad 1: note \"-3\" is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="x")")),
+            "pad 1: note \"x\" is not a number" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="2000000")")),
-            "scale value 2000000 is above" },
-        { doc(pad(R"(id="1" inputNote="99999999999")")), "input note does not fit an int" },
+            "pad 1: note \"2000000\" is above" },
+        { doc(pad(R"(id="1" inputNote="99999999999")")),
+            "pad 1: inputNote \"99999999999\" does not fit an int" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="-2147483649" label="l")")),
-            "octave does not fit an int" },
-        { doc(pad(R"(id="1")")), "no input note" },
-        { doc(pad("")), "no pad index" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4")")), "no label" },
+            "pad 1: octave \"-2147483649\" does not fit an int" },
+        { doc(pad(R"(id="1")")), "pad 1: no input note" },
+        { doc(pad("")), "pad record 2: no id" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4")")), "pad 1: no label" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"ii\xF8\"")),
-            "label is not valid UTF-8" },
+            "pad 1: label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xE2\x82\"")),
             "label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xC0\xAF\"")),
             "label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xED\xA0\x80\"")),
             "label is not valid UTF-8" },
-        { doc(pad(R"(id="1" inputNote="1")", "")), "no octave" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", "")), "no scale value" },
-        { doc(R"(<Pad id="1" inputNote="1" />)"), "no chord" },
+        { doc(pad(R"(id="1" inputNote="1")", "")), "pad 1: no octave" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", "")),
+            "pad 1: no scale value" },
+        { doc(R"(<Pad id="1" inputNote="1" />)"), "pad 1: no chord" },
         { doc(R"(<Pad id="1" inputNote="1">text<Chord octave="4" label="l"><V /></Chord></Pad>)"),
-            "chord is not an element" },
+            "pad 1: chord is not an element" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l" /></Pad>)"),
-            "no scale value list" },
+            "pad 1: no scale value list" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><![CDATA[1]]></Chord></Pad>)"),
-            "scale value list is not an element" },
+            "pad 1: scale value list is not an element" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><V>)" + values
               + "</V></Chord></Pad>"),
-            "pad record 2: more than 1000 scale values" },
+            "pad 1: more than 1000 scale values" },
     };
     const std::vector<PadState> before = snapshot(_remapper);
     const QString name = path("doc.xml");
     for (const auto& c : cases) {
         const std::string out = loadText(c.text, false, _remapper);
-        EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString() + " (", 0), 0u) << out;
+        // One line: the file, then what is wrong.
+        EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString() + ": ", 0), 0u) << out;
         EXPECT_NE(out.find(c.reason), std::string::npos) << out;
-        EXPECT_EQ(out.back(), '\n');
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
         EXPECT_EQ(snapshot(_remapper), before) << c.text;
     }
+    // The line of the bad value as a player reads it.
+    EXPECT_EQ(loadText(doc(pad(R"(id="1" inputNote="37")", R"(octave="four" label="ii")")), false,
+                  _remapper),
+        "Failed to load file: " + name.toStdString()
+            + ": pad 1: octave \"four\" is not a number\n");
 }
 
 TEST_F(PadSetFileTest, AVanishedFileChangesNoPad)
@@ -310,7 +365,7 @@ TEST_F(PadSetFileTest, AVanishedFileChangesNoPad)
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(PadSetFile::load(_remapper, name));
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString(), 0), 0u) << out;
+    EXPECT_EQ(out, "No such file: " + name.toStdString() + "\n");
     EXPECT_EQ(snapshot(_remapper), before);
 }
 
@@ -386,19 +441,79 @@ TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
         { R"(octave="4" voicing="inv1")", "inv1", Voicing::ROOT },
     };
     for (const auto& c : cases) {
-        MidiEngine engine;
-        MidiRemapper remapper(engine);
-        remapper.initialize();
-        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
-            + c.chordAttributes
-            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
-            + "</ScaleValues></Chord></Pad></PadController>";
-        EXPECT_EQ(loadText(doc, true, remapper), "") << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().label(), c.label) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().voicing(), c.voicing) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).outputNotes(),
-            Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().voicing(), c.voicing) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
             << c.chordAttributes;
+    }
+}
+
+// A borrowed chord keeps its mode through a file: the "mode" attribute after "voicing", or after
+// "label" without one, named as the key label names it; none for other chords, so files without
+// borrowed chords stay byte for byte (the fixture above).
+TEST_F(PadSetFileTest, BorrowedChordsRoundTripWithTheirMode)
+{
+    setPad(_remapper, 0, 36, 4, "VII (Minor)", { 7, 9, 11 }, Voicing::ROOT, MINOR);
+    setPad(_remapper, 1, 37, 3, "III 7 (Minor(H))", { 3, 5, 7, 9 }, Voicing::INV1, MINOR_H);
+    setPad(_remapper, 2, 38, 5, "IV (Minor(M))", { 4, 6, 8 }, Voicing::ROOT, MINOR_M);
+    setPad(_remapper, 3, 39, 4, "I (Major)", { 1, 3, 5 }, Voicing::OPEN, MAJOR);
+    const std::string text = PadSetFile::write(_remapper);
+    for (const char* chord : {
+             R"x(<Chord octave="4" label="VII (Minor)" mode="Minor">)x",
+             R"x(<Chord octave="3" label="III 7 (Minor(H))" voicing="inv1" mode="Minor(H)">)x",
+             R"x(<Chord octave="5" label="IV (Minor(M))" mode="Minor(M)">)x",
+             R"x(<Chord octave="4" label="I (Major)" voicing="open" mode="Major">)x",
+             R"(<Chord octave="6" label="p4">)",
+         })
+        EXPECT_NE(text.find(chord), std::string::npos) << chord << "\n" << text;
+    EXPECT_EQ(text.find("mode=", text.find(R"(label="p4")")), std::string::npos)
+        << "a chord without a mode of its own was written with one";
+
+    // Read back where another mode is current, in another key: each keeps its own mode.
+    const QString name = path("borrowed.xml");
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    KeyState::INSTANCE()->key(9);
+    KeyState::INSTANCE()->mode(LYDIAN);
+    _remapper.updatePadChords();
+    MidiEngine engine;
+    MidiRemapper fresh(engine);
+    fresh.initialize();
+    ASSERT_TRUE(PadSetFile::load(fresh, name));
+    EXPECT_EQ(snapshot(fresh), snapshot(_remapper));
+    // In A: the minor's VII is G B D; the harmonic minor's III 7 C E G B, first inversion; the
+    // melodic minor's IV D F# A.
+    EXPECT_EQ(fresh.padData(0).outputNotes(), (std::vector<int> { 79, 83, 86 }));
+    EXPECT_EQ(fresh.padData(1).outputNotes(), (std::vector<int> { 64, 67, 71, 72 }));
+    EXPECT_EQ(fresh.padData(2).outputNotes(), (std::vector<int> { 86, 90, 93 }));
+    EXPECT_EQ(fresh.padData(0).chord().mode(), MINOR);
+    EXPECT_FALSE(fresh.padData(4).chord().mode());
+    EXPECT_EQ(PadSetFile::write(fresh), text);
+    resetKeyState();
+}
+
+// The mode is read by name from the third attribute on, in any place among the others.
+TEST_F(PadSetFileTest, TheModeIsTakenByNameFromTheThirdAttributeOn)
+{
+    const struct {
+        const char* chordAttributes;
+        const char* label;
+        std::optional<ScaleModeName> mode;
+        std::vector<int> notes;
+    } cases[] = {
+        { R"(octave="4" label="x" mode="Dorian")", "x", DORIAN, { 60, 63, 67 } },
+        { R"(octave="4" label="x" voicing="inv1" mode="Phrygian")", "x", PHRYGIAN, { 63, 67, 72 } },
+        { R"(o="4" l="x" mode="Mixolydian" voicing="inv2")", "x", MIXOLYDIAN, { 67, 72, 76 } },
+        { R"(o="4" l="x" z="1" mode="Locrian" y="2")", "x", LOCRIAN, { 60, 63, 66 } },
+        { R"(o="4" l="x" modes="Minor")", "x", std::nullopt, { 60, 64, 67 } },
+        // The second attribute is the label, whatever its name.
+        { R"(octave="4" mode="Minor")", "Minor", std::nullopt, { 60, 64, 67 } },
+    };
+    for (const auto& c : cases) {
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().mode(), c.mode) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), c.notes) << c.chordAttributes;
     }
 }
 
@@ -406,20 +521,17 @@ TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
 // even those of the records before it.
 TEST_F(PadSetFileTest, AnUnknownVoicingRefusesTheWholeFile)
 {
-    const std::vector<PadState> before = snapshot(_remapper);
-    const QString name = path("doc.xml");
-    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" }) {
-        const std::string doc = std::string(R"(<PadController>)")
-            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
-            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" voicing=")" + value
-            + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
-            + "</PadController>";
-        const std::string out = loadText(doc, false, _remapper);
-        EXPECT_EQ(out,
-            "Failed to load file: " + name.toStdString() + " (pad record 2: voicing \"" + value
-                + "\" is none of inv1, inv2, inv3, drop2, open)\n");
-        EXPECT_EQ(snapshot(_remapper), before) << value;
-    }
+    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" })
+        expectRefused("voicing", value, "is none of inv1, inv2, inv3, drop2, open");
+}
+
+// So does an unknown mode, with its message.
+TEST_F(PadSetFileTest, AnUnknownModeRefusesTheWholeFile)
+{
+    for (const char* value : { "dorian", "", "Aeolian", "Ionian", "Minor (H)", "Minor(h)" })
+        expectRefused("mode", value,
+            "is none of Major, Minor, Minor(H), Lydian, Dorian, Phrygian, Mixolydian, Locrian, "
+            "Minor(M)");
 }
 
 TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)
