@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MidiRemapper remapper(engine());
     remapper.initialize();
     PadSetFile::apply(remapper, records, play);
-    check(remapper.playState().settings == play, "the play style read is not the one played");
+    check(remapper.play().state().settings == play, "the play style read is not the one played");
 
     const long long highest
         = 12LL * PadSetFile::MAX_VALUE + 12 + 11 + 12LL * ((PadSetFile::MAX_VALUE - 1) / 7) + 11;

@@ -430,8 +430,8 @@ public:
     {
         BenchClock clock;
         _engine.standInClock(&clock);
-        _remapper.playSettings(style);
-        _remapper.tempo(30000);
+        _remapper.play().settings(style);
+        _remapper.play().tempo(30000);
         std::vector<unsigned char> hit { 0x90, 36, 100 };
         std::vector<unsigned char> release { 0x80, 36, 64 };
         std::uint64_t start = 0;
@@ -460,10 +460,12 @@ public:
                 if (_output.handed.exchange(0) > 0 && c != holdCycles)
                     dueSamples.push_back(took);
             }
-            pause();
+            // A rest, as a real-time thread must take one (else it is throttled).
+            const timespec nap { 0, 50000 };
+            nanosleep(&nap, nullptr);
         }
-        _remapper.playSettings(PlaySettings {});
-        _remapper.tempo(PlayState::DEFAULT_TEMPO);
+        _remapper.play().settings(PlaySettings {});
+        _remapper.play().tempo(PlayState::DEFAULT_TEMPO);
         clock.cycle(start + BenchClock::PERIOD);
         _engine.runCycle();
         _engine.standInClock(nullptr);
@@ -687,6 +689,7 @@ int main(int argc, char** argv)
     // frames) held for 40 cycles.
     std::vector<long> strumHits, strumDue, arpHits, arpDue;
     long styledAllocations = 0;
+    bool styledFifo = false;
     {
         PlaySettings strum;
         strum.style = PlaySettings::Style::STRUM_UP;
@@ -695,11 +698,14 @@ int main(int argc, char** argv)
         arp.rate = PlaySettings::Rate::THIRTY_SECOND;
         std::vector<long> warm;
         GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        // At the priority JACK's cycle and the MIDI thread run at, where it may be had.
+        styledFifo = realTime();
         bench.styledHits(hits / 40, strum, 2, 32, warm, warm);
         allocation::count = 0;
         bench.styledHits(hits / 4, strum, 2, 32, strumHits, strumDue);
         bench.styledHits(hits / 4, arp, 40, 44, arpHits, arpDue);
         styledAllocations = allocation::count.exchange(0);
+        normalPriority();
     }
     std::vector<long> due = strumDue;
     due.insert(due.end(), arpDue.begin(), arpDue.end());
@@ -749,6 +755,8 @@ int main(int argc, char** argv)
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
         fifo && idleFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
+    std::printf("run 7: hitting thread %s\n",
+        styledFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
     std::printf("run 5: %zu hits, feeder %s\n", queued.size(),
         feederFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
     std::printf("pad events the GUI side dropped: %zu\n", bench.droppedEvents());

@@ -86,7 +86,7 @@ bool measure(unsigned int period, int strums, int steps)
 
         PlaySettings strum;
         strum.style = PlaySettings::Style::STRUM_UP;
-        remapper.playSettings(strum);
+        remapper.play().settings(strum);
         remapper.sync();
         long onset = 0;
         int measured = 0;
@@ -109,8 +109,8 @@ bool measure(unsigned int period, int strums, int steps)
 
         PlaySettings arp;
         arp.style = PlaySettings::Style::ARP_UP;
-        remapper.playSettings(arp);
-        remapper.tempo(12000);
+        remapper.play().settings(arp);
+        remapper.play().tempo(12000);
         remapper.sync();
         synth.clear();
         controller.send({ 0x90, 36, 100 });

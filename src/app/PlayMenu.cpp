@@ -160,28 +160,28 @@ void PlayMenu::restore()
     Settings* kept = _window.settings();
     if (!pads || !kept)
         return;
-    pads->tempo(kept->tempo());
+    pads->play().tempo(kept->tempo());
     _curve = kept->velocityCurve();
-    pads->velocityCurve(_curve);
-    show(pads->playState(), true);
+    pads->play().velocityCurve(_curve);
+    show(pads->play().state(), true);
 }
 
 void PlayMenu::update()
 {
     if (MidiRemapper* pads = remapper())
-        show(pads->playState(), false);
+        show(pads->play().state(), false);
 }
 
 void PlayMenu::padSetLoaded()
 {
     if (MidiRemapper* pads = remapper())
-        show(pads->playState(), true);
+        show(pads->play().state(), true);
 }
 
 void PlayMenu::settings(const PlaySettings& settings)
 {
     if (MidiRemapper* pads = remapper()) {
-        pads->playSettings(settings);
+        pads->play().settings(settings);
         update();
     }
 }
@@ -202,7 +202,7 @@ void PlayMenu::nextStyle(bool back)
 void PlayMenu::latch(bool on)
 {
     if (MidiRemapper* pads = remapper()) {
-        pads->latch(on);
+        pads->play().latch(on);
         update();
     }
 }
@@ -254,14 +254,14 @@ void PlayMenu::tempoBy(int bpm)
 void PlayMenu::tempo(unsigned int hundredths)
 {
     if (MidiRemapper* pads = remapper()) {
-        pads->tempo(hundredths);
+        pads->play().tempo(hundredths);
         update();
     }
 }
 
 void PlayMenu::tap()
 {
-    if (MidiRemapper* pads = remapper(); pads && pads->tapTempo(seconds()))
+    if (MidiRemapper* pads = remapper(); pads && pads->play().tapTempo(seconds()))
         update();
 }
 
@@ -281,7 +281,7 @@ void PlayMenu::velocityCurve(VelocityCurve::Kind kind)
     if (!pads)
         return;
     _curve = kind;
-    pads->velocityCurve(kind);
+    pads->play().velocityCurve(kind);
     if (Settings* kept = _window.settings())
         kept->velocityCurve(kind);
     check(_curves, static_cast<int>(kind));

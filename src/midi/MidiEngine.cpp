@@ -12,17 +12,11 @@ namespace {
 
 using Policy = MidiPortPolicy;
 
-std::uint64_t monotonicMicroseconds()
-{
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
-
 } // namespace
 
 MidiEngine::MidiEngine()
-    : _standIn(nullptr)
+    : _ownClock(_thread)
+    , _clock(&_ownClock)
     , _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
@@ -50,6 +44,7 @@ MidiEngine::MidiEngine()
     if (_jack->open(Policy::JACK_CLIENT, jackError)) {
         _unavailableReason.clear();
         _output.backend(_jack.get(), nullptr);
+        _ownClock.jack(_jack.get());
         return;
     }
     _jack.reset();
@@ -279,44 +274,6 @@ MidiEngine::Backend MidiEngine::backend() const
 bool MidiEngine::stopped() const
 {
     return _jack && _jack->stopped();
-}
-
-std::uint64_t MidiEngine::now() const
-{
-    if (_standIn)
-        return _standIn->now();
-    return _jack ? _jack->now() : monotonicMicroseconds();
-}
-
-double MidiEngine::rate() const
-{
-    if (_standIn)
-        return _standIn->rate();
-    return _jack ? _jack->sampleRate() : 1e6;
-}
-
-std::uint64_t MidiEngine::cycleEnd() const
-{
-    if (_standIn)
-        return _standIn->cycleEnd();
-    return _jack ? _jack->cycleEnd() : now() + 1;
-}
-
-void MidiEngine::moveTo(std::uint64_t time)
-{
-    if (_standIn)
-        _standIn->moveTo(time);
-    else if (_jack)
-        _jack->moveTo(time);
-}
-
-void MidiEngine::wakeAt(std::uint64_t time)
-{
-    if (_standIn)
-        _standIn->wakeAt(time);
-    // JACK's cycles come by themselves; without a MIDI thread nothing sounds that needs a wake.
-    else if (!_jack && _thread.running())
-        _thread.wakeAt(time);
 }
 
 void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void* engine)

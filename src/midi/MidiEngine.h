@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/EngineClock.h"
 #include "midi/MidiClock.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
@@ -102,15 +103,15 @@ public:
     // messages up to INPUT_BYTES long (a longer one grows the engine's input event once).
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
-    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds.
-    std::uint64_t now() const override;
-    double rate() const override;
-    std::uint64_t cycleEnd() const override;
-    void moveTo(std::uint64_t time) override;
-    void wakeAt(std::uint64_t time) override;
+    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds (EngineClock).
+    std::uint64_t now() const override { return _clock->now(); }
+    double rate() const override { return _clock->rate(); }
+    std::uint64_t cycleEnd() const override { return _clock->cycleEnd(); }
+    void moveTo(std::uint64_t time) override { _clock->moveTo(time); }
+    void wakeAt(std::uint64_t time) override { _clock->wakeAt(time); }
     // [GUI], before the MIDI side runs: a clock of the caller's stands in for the engine's own
     // (tests and benchmarks that play in time without a server); null: the engine's own.
-    void standInClock(MidiClock* clock) { _standIn = clock; }
+    void standInClock(MidiClock* clock) { _clock = clock ? clock : &_ownClock; }
 
     // False when neither the ALSA sequencer nor a JACK server could be reached.
     bool available() const { return _alsa != nullptr || _jack != nullptr; }
@@ -167,8 +168,9 @@ private:
     std::unique_ptr<AlsaMidiClient> _alsa;
     std::unique_ptr<JackMidiClient> _jack;
     MidiThread _thread;
+    EngineClock _ownClock;
+    MidiClock* _clock;
     MidiPortOutput _output;
-    MidiClock* _standIn;
     // Written on the GUI thread before the listener is counted; read by cycles up to the count.
     std::array<std::atomic<MidiEngineListener*>, MAX_LISTENERS> _listeners;
     std::atomic<std::size_t> _listenerCount;

@@ -71,7 +71,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
     std::string status() const { return app->window.status().text(); }
-    PlayState playing() { return app->pads.remapper().playState(); }
+    PlayState playing() { return app->pads.remapper().play().state(); }
 
     QTemporaryDir home;
     std::string configHome;
@@ -185,7 +185,7 @@ TEST_F(PlayMenuKeys, TheTempoStaysWithinItsRangeAndTheSettingsKeepIt)
     app->window.settings(settings.get());
     EXPECT_EQ(console([&] { app->window.playMenu()->restore(); }), "");
     EXPECT_EQ(playing().internalTempo, 2100u);
-    EXPECT_EQ(app->pads.remapper().velocityCurve(), VelocityCurve::Kind::HARD);
+    EXPECT_EQ(app->pads.remapper().play().velocityCurve(), VelocityCurve::Kind::HARD);
 }
 
 // Tab taps the tempo, and never moves the keyboard focus: the window keeps it, and the keys

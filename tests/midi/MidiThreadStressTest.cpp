@@ -116,7 +116,7 @@ TEST(MidiThreadStressTest, theMidiThreadWakesForTimedNotesWithNothingQueued)
     PlaySettings strum;
     strum.style = PlaySettings::Style::STRUM_UP;
     strum.step = 20;
-    remapper->playSettings(strum);
+    remapper->play().settings(strum);
     ASSERT_TRUE(engine.startInputThread());
     const auto ons = [&] {
         std::lock_guard<std::mutex> lock(mutex);
@@ -144,13 +144,13 @@ TEST(MidiThreadStressTest, theMidiThreadWakesForTimedNotesWithNothingQueued)
     PlaySettings arp;
     arp.style = PlaySettings::Style::ARP_UPDOWN;
     arp.rate = PlaySettings::Rate::THIRTY_SECOND;
-    remapper->playSettings(arp);
-    remapper->tempo(30000);
+    remapper->play().settings(arp);
+    remapper->play().tempo(30000);
     engine.queueInput(0.0, hit, 3);
     std::atomic<bool> done { false };
     std::thread gui([&] {
         for (unsigned int i = 0; !done; ++i) {
-            remapper->tempo(25000 + (i % 10) * 500);
+            remapper->play().tempo(25000 + (i % 10) * 500);
             remapper->drainEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }

@@ -139,7 +139,7 @@ protected:
     }
     void style(const PlaySettings& settings)
     {
-        remapper->playSettings(settings);
+        remapper->play().settings(settings);
         ASSERT_TRUE(remapper->sync());
     }
     void send(const Bytes& message) { ASSERT_TRUE(jack->controller().send(message)); }
@@ -239,7 +239,7 @@ TEST_P(ShaperOnJack, StrumNotesLeaveAtTheirOwnFramesAndEndTheirOffsetAfterTheRel
 TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrift)
 {
     style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND, 50));
-    remapper->tempo(29700);
+    remapper->play().tempo(29700);
     const int late = JackTestServer::xruns();
     send({ 0x90, 36, 77 });
     ASSERT_TRUE(waitForOns(257, 30s));
@@ -304,7 +304,7 @@ TEST_P(ShaperOnJack, OnMidiClockStepsComeWithTheClocksAndTheInternalTempoTakesOv
         std::this_thread::sleep_for(20ms);
     }
     ASSERT_TRUE(remapper->sync());
-    EXPECT_TRUE(remapper->playState().clock);
+    EXPECT_TRUE(remapper->play().state().clock);
     send({ 0x90, 37, 100 });
     for (int i = 0; i < 37; ++i) {
         std::this_thread::sleep_for(i < 18 ? 15ms : 25ms);
@@ -313,7 +313,7 @@ TEST_P(ShaperOnJack, OnMidiClockStepsComeWithTheClocksAndTheInternalTempoTakesOv
     send({ 0xFC });
     // The last clock long gone: the internal tempo plays on.
     ASSERT_TRUE(waitForOns(10, 10s));
-    EXPECT_FALSE(remapper->playState().clock);
+    EXPECT_FALSE(remapper->play().state().clock);
     send({ 0x80, 37, 0 });
     const Heard heard = settle();
 
@@ -339,7 +339,7 @@ TEST_P(ShaperOnJack, OnMidiClockStepsComeWithTheClocksAndTheInternalTempoTakesOv
     for (std::size_t k = 8; k + 1 < ons.size(); ++k)
         EXPECT_NEAR(offset(ons[k + 1].frame, ons[k].frame), rounded(step), 1) << k;
     EXPECT_EQ(
-        remapper->playState().internalTempo, PlayState::clampTempo(60.0 * 48000 / (24 * mean)));
+        remapper->play().state().internalTempo, PlayState::clampTempo(60.0 * 48000 / (24 * mean)));
     EXPECT_EQ(sounding(heard), 0);
 }
 
@@ -347,7 +347,7 @@ TEST_P(ShaperOnJack, OnMidiClockStepsComeWithTheClocksAndTheInternalTempoTakesOv
 // plays on after the release until latch off.
 TEST_P(ShaperOnJack, LatchedChordsEndAtTheNextHitAndLatchOffEndsALatchedArpeggio)
 {
-    remapper->latch(true);
+    remapper->play().latch(true);
     send({ 0x90, 36, 100 });
     send({ 0x80, 36, 0 });
     ASSERT_EQ(jack->exchange({}).size(), 4u) << "the release sent nothing";
@@ -367,11 +367,11 @@ TEST_P(ShaperOnJack, LatchedChordsEndAtTheNextHitAndLatchOffEndsALatchedArpeggio
 
     jack->synth().clear();
     style(playStyle(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND));
-    remapper->tempo(30000);
+    remapper->play().tempo(30000);
     send({ 0x90, 37, 100 });
     send({ 0x80, 37, 0 });
     ASSERT_TRUE(waitForOns(6, 5s)) << "the latched arpeggio plays on after its release";
-    remapper->latch(false);
+    remapper->play().latch(false);
     ASSERT_TRUE(remapper->sync());
     heard = settle();
     EXPECT_EQ(sounding(heard), 0);
@@ -413,7 +413,7 @@ TEST_P(ShaperOnJack, PanicAPortChangeAndQuittingLeaveNothingSounding)
 // A key change ends a latched chord at once; a held arpeggio plays its next steps in the new key.
 TEST_P(ShaperOnJack, AKeyChangeEndsLatchedChordsAndRetunesAHeldArpeggio)
 {
-    remapper->latch(true);
+    remapper->play().latch(true);
     send({ 0x90, 37, 100 });
     send({ 0x80, 37, 0 });
     ASSERT_EQ(jack->exchange({}).size(), 3u);
@@ -421,13 +421,13 @@ TEST_P(ShaperOnJack, AKeyChangeEndsLatchedChordsAndRetunesAHeldArpeggio)
     remapper->keyChanged();
     ASSERT_TRUE(remapper->sync());
     EXPECT_EQ(jack->exchange({}).size(), 3u) << "the latched chord's three notes off";
-    remapper->latch(false);
+    remapper->play().latch(false);
 
     jack->synth().clear();
     KeyState::INSTANCE()->key(0);
     remapper->keyChanged();
     style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND));
-    remapper->tempo(30000);
+    remapper->play().tempo(30000);
     send({ 0x90, 38, 100 });
     ASSERT_TRUE(waitForOns(3, 3s));
     KeyState::INSTANCE()->key(2);
@@ -447,7 +447,7 @@ TEST_P(ShaperOnJack, AKeyChangeEndsLatchedChordsAndRetunesAHeldArpeggio)
 // The velocity curve bends the controller's velocities; keyboard pads keep their 100.
 TEST_P(ShaperOnJack, TheVelocityCurveAppliesToControllerPadsOnly)
 {
-    remapper->velocityCurve(VelocityCurve::Kind::SOFT);
+    remapper->play().velocityCurve(VelocityCurve::Kind::SOFT);
     const std::vector<Bytes> hit = jack->exchange({ { 0x90, 38, 64 }, { 0x80, 38, 0 } });
     ASSERT_EQ(hit.size(), 2u);
     EXPECT_EQ(hit[0], (Bytes { 0x90, 67, 84 }));

@@ -405,7 +405,7 @@ std::string PadSetFile::write(MidiRemapper& remapper)
             values.append_child("ScaleValue").append_attribute("note") = value;
     }
     // None for the default: such a pad set's file stays as it always was.
-    const PlaySettings play = remapper.playState().settings;
+    const PlaySettings play = remapper.play().state().settings;
     if (!play.isDefault()) {
         pugi::xml_node node = root.append_child("Play");
         node.append_attribute("style") = PlaySettings::fileValue(play.style);
@@ -493,5 +493,5 @@ void PadSetFile::apply(
     MidiRemapper& remapper, const std::vector<Record>& records, const PlaySettings& play)
 {
     apply(remapper, records);
-    remapper.playSettings(play, true);
+    remapper.play().settings(play, true);
 }

@@ -26,7 +26,7 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
           engine.inputDrops(), engine.output(), engine, new PadTable {}))
     , _guiCounter(nullptr)
     , _guiLeading(false)
-    , _playCommand(0)
+    , _play(*_chain, [this](const MidiCommand& command) { return push(command); })
     , _keyPresses {}
     , _shownEvent(0x90, 0, 0, 0)
     , _reconciledDrops(0)
@@ -222,76 +222,12 @@ void MidiRemapper::voiceLeading(bool on)
     push(command);
 }
 
-void MidiRemapper::playSettings(const PlaySettings& settings, bool loaded)
-{
-    if (!settings.valid())
-        return;
-    MidiCommand command;
-    command.kind = MidiCommand::PLAY;
-    command.play = settings;
-    command.on = loaded;
-    pushPlay(command);
-    _guiPlay.settings = settings;
-}
-
-void MidiRemapper::latch(bool on)
-{
-    MidiCommand command;
-    command.kind = MidiCommand::LATCH;
-    command.on = on;
-    pushPlay(command);
-    _guiPlay.latch = on;
-}
-
-void MidiRemapper::tempo(unsigned int hundredths)
-{
-    MidiCommand command;
-    command.kind = MidiCommand::TEMPO;
-    command.value = PlayState::clampTempo(hundredths / 100.0);
-    pushPlay(command);
-    _guiPlay.internalTempo = command.value;
-    if (!_guiPlay.clock)
-        _guiPlay.tempo = command.value;
-}
-
-bool MidiRemapper::tapTempo(double seconds)
-{
-    const unsigned int tapped = _taps.tap(seconds);
-    if (tapped != 0)
-        tempo(tapped);
-    return tapped != 0;
-}
-
-void MidiRemapper::velocityCurve(VelocityCurve::Kind kind)
-{
-    _guiCurve = kind;
-    MidiCommand command;
-    command.kind = MidiCommand::VELOCITY_CURVE;
-    command.value = static_cast<std::uint32_t>(kind);
-    push(command);
-}
-
 void MidiRemapper::keyChanged()
 {
     updatePadChords();
     MidiCommand command;
     command.kind = MidiCommand::KEY;
     push(command);
-}
-
-void MidiRemapper::pushPlay(const MidiCommand& command)
-{
-    if (push(command))
-        _playCommand = _chain->commands().pushed();
-}
-
-const PlayState& MidiRemapper::playState()
-{
-    // Once the MIDI side has run the GUI's own changes, what it published is the truth (a MIDI
-    // control, the clock or a dropped command may have changed it since).
-    if (_chain->commands().handled() >= _playCommand)
-        _guiPlay = _chain->shaper().state();
-    return _guiPlay;
 }
 
 void MidiRemapper::program(int program)

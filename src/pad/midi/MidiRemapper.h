@@ -6,15 +6,13 @@
 #include "midi/MidiPortListener.h"
 #include "midi/NoteSources.h"
 #include "midi/NoteTracker.h"
-#include "midi/PlayState.h"
-#include "midi/TapTempo.h"
-#include "midi/VelocityCurve.h"
 #include "music/Chord.h"
 #include "pad/midi/HitCounter.h"
 #include "pad/midi/MidiChain.h"
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
+#include "pad/midi/PlayControls.h"
 
 #include <array>
 #include <bitset>
@@ -134,26 +132,11 @@ public:
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
-    // The play style and its values for every pad from the next hit (a held chord keeps its
-    // style); loaded: a pad set brought them (strum-alternate starts again at up). Invalid
-    // settings change nothing.
-    void playSettings(const PlaySettings& settings, bool loaded = false);
-    // The latch: a released chord keeps sounding until the next hit; off releases what it held.
-    void latch(bool on);
-    // The internal tempo, in hundredths of a beat a minute (clamped to 20 to 300).
-    void tempo(unsigned int hundredths);
-    // Tab's tap at seconds (of any clock that only moves on): from the second tap within two
-    // seconds, the internal tempo is the mean of the last taps, up to four. True when it set one.
-    bool tapTempo(double seconds);
-    // The controller pads' velocity curve (keyboard pads keep their 100), from the next hit.
-    void velocityCurve(VelocityCurve::Kind kind);
-    VelocityCurve::Kind velocityCurve() const { return _guiCurve; }
+    // The shaping stage's controls: play style, latch, tempo, velocity curve; what plays.
+    PlayControls& play() { return _play; }
     // The key or mode changed: every pad's notes follow (updatePadChords()), latched chords end
     // at once and held arpeggios play on in the new notes.
     void keyChanged();
-    // What plays: the GUI's own changes at once, and what the MIDI side changed itself (a MIDI
-    // control, MIDI clock, the clock's end) once it has run every change the GUI handed it.
-    const PlayState& playState();
 
     // A program change (0 to 127) to the synthesiser, on the output channel.
     void program(int program);
@@ -172,8 +155,6 @@ public:
 
 private:
     bool push(const MidiCommand& command);
-    // A change of what plays: playState() waits for the MIDI side to run it.
-    void pushPlay(const MidiCommand& command);
     // Wakes the MIDI side for what was queued; where no MIDI thread runs, runs it here and
     // drains.
     void handOver();
@@ -190,11 +171,7 @@ private:
     std::vector<PadEventListener*> _listeners;
     HitCounter* _guiCounter;
     bool _guiLeading;
-    // What plays as the GUI knows it, its last change's command, its taps and velocity curve.
-    PlayState _guiPlay;
-    std::uint64_t _playCommand;
-    TapTempo _taps;
-    VelocityCurve::Kind _guiCurve = VelocityCurve::Kind::LINEAR;
+    PlayControls _play;
     // The number of each keyboard pad's last hit, counted per pad.
     std::array<std::uint32_t, PAD_COUNT> _keyPresses;
     // The event the listeners are told of, refilled for each; what they were last told of each

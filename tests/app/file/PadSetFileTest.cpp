@@ -575,7 +575,7 @@ TEST_F(PadSetFileTest, EveryPlayStyleRoundTripsAfterTheLastPadRecord)
     const QString name = path("styled.xml");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element);
-        _remapper.playSettings(c.play);
+        _remapper.play().settings(c.play);
         ASSERT_TRUE(PadSetFile::save(_remapper, name));
         const std::string text = readFile(name).toStdString();
         const std::string tail
@@ -587,12 +587,12 @@ TEST_F(PadSetFileTest, EveryPlayStyleRoundTripsAfterTheLastPadRecord)
         MidiRemapper loaded(engine);
         loaded.initialize();
         ASSERT_TRUE(PadSetFile::load(loaded, name));
-        EXPECT_EQ(loaded.playState().settings, c.play);
+        EXPECT_EQ(loaded.play().state().settings, c.play);
         EXPECT_EQ(snapshot(loaded), snapshot(_remapper));
     }
     // The fixture has none: it plays block, and saves byte for byte as it always did.
     ASSERT_TRUE(PadSetFile::load(_remapper, FIXTURE));
-    EXPECT_EQ(_remapper.playState().settings, PlaySettings {});
+    EXPECT_EQ(_remapper.play().state().settings, PlaySettings {});
     ASSERT_TRUE(PadSetFile::save(_remapper, name));
     EXPECT_EQ(readFile(name), readFile(FIXTURE));
 }
@@ -626,7 +626,7 @@ TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile
     for (const auto& c : accepted) {
         SCOPED_TRACE(c.after);
         loadText(doc(c.after), true, _remapper);
-        EXPECT_EQ(_remapper.playState().settings, c.play);
+        EXPECT_EQ(_remapper.play().state().settings, c.play);
         EXPECT_EQ(_remapper.padData(9).chord().label(), "ok");
     }
     EXPECT_EQ(_remapper.padData(3).chord().label(), "p3") << "no Pad record after the Play element";
@@ -653,7 +653,7 @@ TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile
             R"(style "aaaaaaaaaaaaaaaaaaaa..." is none)" },
     };
     PlaySettings before = playStyle(Style::ARP_UPDOWN, 35, PlaySettings::Rate::QUARTER, 70, 3);
-    _remapper.playSettings(before);
+    _remapper.play().settings(before);
     setPad(_remapper, 9, 50, 3, "before", { 2 });
     const std::vector<PadState> pads = snapshot(_remapper);
     for (const auto& c : refused) {
@@ -661,6 +661,6 @@ TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile
         const std::string out = loadText(doc(c.after), false, _remapper);
         EXPECT_NE(out.find(c.reason), std::string::npos) << out;
         EXPECT_EQ(snapshot(_remapper), pads);
-        EXPECT_EQ(_remapper.playState().settings, before);
+        EXPECT_EQ(_remapper.play().state().settings, before);
     }
 }
