@@ -460,9 +460,13 @@ public:
                 if (_output.handed.exchange(0) > 0 && c != holdCycles)
                     dueSamples.push_back(took);
             }
-            // A rest, as a real-time thread must take one (else it is throttled).
-            const timespec nap { 0, 50000 };
-            nanosleep(&nap, nullptr);
+            // Hits a few microseconds apart, as run 2's; now and then a rest, as a real-time
+            // thread must take one (else it is throttled).
+            pause();
+            if (i % 100 == 99) {
+                const timespec nap { 0, 1000000 };
+                nanosleep(&nap, nullptr);
+            }
         }
         _remapper.play().settings(PlaySettings {});
         _remapper.play().tempo(PlayState::DEFAULT_TEMPO);

@@ -3,7 +3,6 @@
 #include "midi/NoteTracker.h"
 #include "midi/Tempo.h"
 
-#include <bitset>
 #include <cassert>
 #include <cmath>
 
@@ -28,13 +27,9 @@ Arpeggiator::Arpeggiator(ChordSink& notes, const Tempo& tempo)
 
 void Arpeggiator::fill(Pad& pad, const int* notes, std::size_t count)
 {
-    std::bitset<128> pitches;
+    pad.notes = PitchSet {};
     for (std::size_t i = 0; i < count; ++i)
-        pitches.set(NoteTracker::foldNote(notes[i]));
-    pad.count = 0;
-    for (unsigned int note = 0; note < 128; ++note)
-        if (pitches.test(note))
-            pad.notes[pad.count++] = static_cast<unsigned char>(note);
+        pad.notes.add(NoteTracker::foldNote(notes[i]));
 }
 
 void Arpeggiator::hit(unsigned int source, unsigned char channel, unsigned char velocity,
@@ -198,29 +193,19 @@ void Arpeggiator::step(std::uint64_t time)
 {
     // A note that is still on ends just before the next one starts.
     noteOff();
-    std::array<signed char, 128> owner;
-    owner.fill(-1);
-    for (unsigned int source = 0; source < SOURCES; ++source) {
-        const Pad& pad = _pads[source];
-        if (!pad.held)
-            continue;
-        for (unsigned int i = 0; i < pad.count; ++i)
-            for (unsigned int octave = 0; octave < _settings.octaves; ++octave) {
-                const unsigned int pitch = pad.notes[i] + 12u * octave;
-                if (pitch > 127)
-                    break;
-                signed char& held = owner[pitch];
-                if (held < 0 || _pads[static_cast<unsigned int>(held)].stamp < pad.stamp)
-                    held = static_cast<signed char>(source);
-            }
-    }
+    // Every held pad's notes, in each octave, each pitch once.
+    PitchSet pitches;
+    for (const Pad& pad : _pads)
+        if (pad.held)
+            for (unsigned int octave = 0; octave < _settings.octaves; ++octave)
+                pitches |= pad.notes.shifted(12 * octave);
     _lastStepTime = time;
     ++_nextStep;
     _clocksLeft = PlaySettings::clocksPerStep(_settings.rate);
-    const int pitch = nextPitch(owner);
+    const int pitch = nextPitch(pitches);
     if (pitch < 0)
         return;
-    const unsigned int source = static_cast<unsigned int>(owner[static_cast<unsigned int>(pitch)]);
+    const unsigned int source = static_cast<unsigned int>(owner(pitch));
     const Pad& pad = _pads[source];
     std::vector<unsigned char>& bytes = _form.message();
     bytes[0] = static_cast<unsigned char>(0x90 | pad.channel);
@@ -244,24 +229,28 @@ void Arpeggiator::step(std::uint64_t time)
     }
 }
 
-int Arpeggiator::nextPitch(const std::array<signed char, 128>& owner)
+int Arpeggiator::owner(int pitch) const
 {
-    const auto above = [&owner](int from) {
-        for (int p = from + 1; p < 128; ++p)
-            if (owner[static_cast<unsigned int>(p)] >= 0)
-                return p;
-        return -1;
-    };
-    const auto below = [&owner](int from) {
-        for (int p = from - 1; p >= 0; --p)
-            if (owner[static_cast<unsigned int>(p)] >= 0)
-                return p;
-        return -1;
-    };
-    const int lowest = above(-1);
+    int found = -1;
+    for (unsigned int source = 0; source < SOURCES; ++source) {
+        const Pad& pad = _pads[source];
+        if (!pad.held || (found >= 0 && _pads[static_cast<unsigned int>(found)].stamp > pad.stamp))
+            continue;
+        for (unsigned int octave = 0; octave < _settings.octaves; ++octave)
+            if (pad.notes.has(pitch - 12 * static_cast<int>(octave))) {
+                found = static_cast<int>(source);
+                break;
+            }
+    }
+    return found;
+}
+
+int Arpeggiator::nextPitch(const PitchSet& pitches)
+{
+    const int lowest = pitches.lowest();
     if (lowest < 0)
         return -1;
-    const int highest = below(128);
+    const int highest = pitches.highest();
     if (_lastPitch < 0) {
         _goingUp = _style != PlaySettings::Style::ARP_DOWN;
         return _goingUp ? lowest : highest;
@@ -269,18 +258,18 @@ int Arpeggiator::nextPitch(const std::array<signed char, 128>& owner)
     int pitch = -1;
     switch (_style) {
     case PlaySettings::Style::ARP_DOWN:
-        pitch = below(_lastPitch);
+        pitch = pitches.below(_lastPitch);
         return pitch >= 0 ? pitch : highest;
     case PlaySettings::Style::ARP_UPDOWN:
         // Turns at either end without playing it twice.
-        pitch = _goingUp ? above(_lastPitch) : below(_lastPitch);
+        pitch = _goingUp ? pitches.above(_lastPitch) : pitches.below(_lastPitch);
         if (pitch >= 0)
             return pitch;
         _goingUp = !_goingUp;
-        pitch = _goingUp ? above(_lastPitch) : below(_lastPitch);
+        pitch = _goingUp ? pitches.above(_lastPitch) : pitches.below(_lastPitch);
         return pitch >= 0 ? pitch : (_goingUp ? lowest : highest);
     default:
-        pitch = above(_lastPitch);
+        pitch = pitches.above(_lastPitch);
         return pitch >= 0 ? pitch : lowest;
     }
 }

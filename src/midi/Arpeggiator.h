@@ -2,6 +2,7 @@
 
 #include "midi/ChordSink.h"
 #include "midi/MidiEvent.h"
+#include "midi/PitchSet.h"
 #include "midi/PlaySettings.h"
 
 #include <array>
@@ -63,8 +64,7 @@ private:
         unsigned char velocity = 0;
         // The hit's number: the latest hit's velocity wins a shared pitch.
         std::uint32_t stamp = 0;
-        unsigned int count = 0;
-        std::array<unsigned char, 128> notes {};
+        PitchSet notes;
     };
     struct Sounding {
         bool on = false;
@@ -76,8 +76,10 @@ private:
     void step(std::uint64_t time);
     void noteOff();
     void stop();
-    // The pitch after the one last played, in the style's order, among those owned.
-    int nextPitch(const std::array<signed char, 128>& owner);
+    // The pitch after the one last played, in the style's order, among these.
+    int nextPitch(const PitchSet& pitches);
+    // The held pad whose latest hit holds the pitch (in one of the octaves), -1 for none.
+    int owner(int pitch) const;
     // One step at the tempo and rate of now.
     double stepUnits() const;
     std::uint64_t stepTime(std::uint64_t k) const;

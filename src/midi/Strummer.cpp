@@ -1,6 +1,7 @@
 #include "midi/Strummer.h"
 
 #include "midi/NoteTracker.h"
+#include "midi/PitchSet.h"
 
 #include <algorithm>
 #include <cassert>
@@ -26,14 +27,13 @@ std::size_t Strummer::start(unsigned int source, unsigned char channel, unsigned
     Strum& strum = _strums[source];
     assert(!strum.held);
     // Each pitch once, lowest first.
-    std::bitset<128> pitches;
+    PitchSet pitches;
     for (std::size_t i = 0; i < count; ++i)
-        pitches.set(NoteTracker::foldNote(notes[i]));
+        pitches.add(NoteTracker::foldNote(notes[i]));
     std::array<unsigned char, 128> order {};
     unsigned int size = 0;
-    for (unsigned int note = 0; note < 128; ++note)
-        if (pitches.test(note))
-            order[size++] = static_cast<unsigned char>(note);
+    for (int pitch = pitches.lowest(); pitch >= 0; pitch = pitches.above(pitch))
+        order[size++] = static_cast<unsigned char>(pitch);
     if (!up)
         std::reverse(order.begin(), order.begin() + size);
 
