@@ -55,6 +55,18 @@ long distance(std::uint32_t frame, std::uint32_t first, double expected)
     return std::labs(static_cast<std::int32_t>(frame - first) - std::lround(expected));
 }
 
+// Whether frame first + expected lies in frames no cycle of the server covered (a late cycle made
+// its count jump): what was due there comes at the next cycle's first frame, or is lost.
+bool skipped(JackMidiSink& synth, std::uint32_t first, double expected)
+{
+    const std::uint32_t due = first + static_cast<std::uint32_t>(std::lround(expected));
+    for (const JackMidiSink::Span& span : synth.skipped())
+        if (static_cast<std::int32_t>(due - span.first) >= 0
+            && static_cast<std::int32_t>(due - span.end) < 0)
+            return true;
+    return false;
+}
+
 // One period's rows; false when the server or the path did not come up.
 bool measure(unsigned int period, int strums, int steps)
 {
@@ -89,7 +101,7 @@ bool measure(unsigned int period, int strums, int steps)
         remapper.play().settings(strum);
         remapper.sync();
         long onset = 0;
-        int measured = 0;
+        int measured = 0, moved = 0;
         for (int i = 0; i < strums; ++i) {
             synth.clear();
             controller.send({ 0x90, 36, 100 });
@@ -99,13 +111,18 @@ bool measure(unsigned int period, int strums, int steps)
                 continue;
             }
             const std::vector<JackMidiSink::Message> ons = noteOns(synth.messages());
-            for (std::size_t k = 1; k < 4; ++k)
+            for (std::size_t k = 1; k < 4; ++k) {
+                if (skipped(synth, ons[0].frame, k * 1200.0)) {
+                    ++moved;
+                    continue;
+                }
                 onset = std::max(onset, distance(ons[k].frame, ons[0].frame, k * 1200.0));
+            }
             ++measured;
         }
         std::printf("style strum-up step 25 notes 4 period %u onset-error max %ld frames"
-                    " (%d strums)\n",
-            period, onset, measured);
+                    " (%d strums; %d notes due in frames the server skipped, not judged)\n",
+            period, onset, measured, moved);
 
         PlaySettings arp;
         arp.style = PlaySettings::Style::ARP_UP;
@@ -121,20 +138,24 @@ bool measure(unsigned int period, int strums, int steps)
         // Each note against the step nearest to it: a note a late server cycle lost leaves a gap
         // rather than shifting every step after it.
         long drift = 0;
-        long last = 0, missing = 0;
+        long last = 0, missing = 0, moved = 0;
         for (std::size_t i = 1; i < ons.size(); ++i) {
             const long k
                 = std::lround(static_cast<std::int32_t>(ons[i].frame - ons[0].frame) / 12000.0);
             if (k > steps)
                 break;
-            drift = std::max(drift, distance(ons[i].frame, ons[0].frame, k * 12000.0));
+            if (skipped(synth, ons[0].frame, k * 12000.0))
+                ++moved;
+            else
+                drift = std::max(drift, distance(ons[i].frame, ons[0].frame, k * 12000.0));
             missing += k - last - 1;
             last = k;
         }
         std::printf("style arp-up rate 1/8 tempo 120 steps %ld period %u drift max %ld frames"
-                    " (%ld steps not heard)\n",
-            last, period, drift, missing);
-        std::printf("period %u: %d late server cycles\n", period, JackTestServer::xruns() - late);
+                    " (%ld steps not heard, %ld due in frames the server skipped)\n",
+            last, period, drift, missing, moved);
+        std::printf("period %u: %d late server cycles, %zu spans of frames skipped\n", period,
+            JackTestServer::xruns() - late, synth.skipped().size());
         std::fflush(stdout);
         ok = ok && all && onset <= 1 && drift <= 1;
         engine.closeInput();

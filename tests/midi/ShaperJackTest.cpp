@@ -240,7 +240,6 @@ TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrif
 {
     style(playStyle(Style::ARP_UP, 25, Rate::THIRTY_SECOND, 50));
     remapper->play().tempo(29700);
-    const int late = JackTestServer::xruns();
     send({ 0x90, 36, 77 });
     ASSERT_TRUE(waitForOns(257, 30s));
     send({ 0x80, 36, 0 });
@@ -249,26 +248,37 @@ TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrif
     split(heard, ons, offs);
     const double step = 3 * 60.0 / 297.0 / 24 * 48000;
     const int order[] = { 60, 64, 67, 71 };
-    // Each note against the step nearest to it: one a late server cycle lost (JACK drops
-    // messages then) leaves a gap instead of shifting every step after it. A late cycle can also
-    // skip frames of the server's count: a note due in them goes at the next cycle's first frame.
-    std::int64_t last = 0, missing = 0;
-    std::vector<std::string> off;
-    const auto check = [&](std::int64_t got, std::int64_t want, const char* what, std::int64_t k) {
-        if (std::abs(got - want) > 1)
-            off.push_back(std::string(what) + " " + std::to_string(k) + ": " + std::to_string(got)
+    // Each note against the step nearest to it. A cycle that ran late can make the server's frame
+    // count jump: a note due in the frames it skipped comes at the next cycle's first frame, and
+    // one whose cycle the synthesiser missed is lost. Only those may be off the grid.
+    const std::vector<JackMidiSink::Span> skipped = jack->synth().skipped();
+    const auto inSkipped = [&](std::int64_t due) {
+        for (const JackMidiSink::Span& span : skipped)
+            if (offset(span.first, ons[0].frame) <= due && due < offset(span.end, ons[0].frame))
+                return true;
+        return false;
+    };
+    std::int64_t last = 0;
+    std::vector<std::string> wrong;
+    const auto check = [&](std::int64_t got, std::int64_t want, std::int64_t due, const char* what,
+                           std::int64_t k) {
+        if (std::abs(got - want) > 1 && !inSkipped(due))
+            wrong.push_back(std::string(what) + " " + std::to_string(k) + ": " + std::to_string(got)
                 + " frames, not " + std::to_string(want));
     };
     for (std::size_t i = 1; i < ons.size(); ++i) {
-        const std::int64_t k = rounded(offset(ons[i].frame, ons[0].frame) / step);
+        const std::int64_t got = offset(ons[i].frame, ons[0].frame);
+        const std::int64_t k = rounded(got / step);
         ASSERT_GT(k, last) << i;
-        check(offset(ons[i].frame, ons[0].frame), rounded(k * step), "step", k);
+        check(got, rounded(k * step), rounded(k * step), "step", k);
         ASSERT_EQ(ons[i].note, order[k % 4]) << k;
         ASSERT_EQ(ons[i].velocity, 77);
-        missing += k - last - 1;
+        for (std::int64_t lost = last + 1; lost < k; ++lost)
+            if (!inSkipped(rounded(lost * step)))
+                wrong.push_back("step " + std::to_string(lost) + " not heard");
         last = k;
     }
-    // Each note half its step: its off half way to the next step's time.
+    // Each note half its step: its off half way to the next step's frame.
     std::size_t j = 0;
     for (std::size_t i = 0; i + 1 < ons.size(); ++i) {
         while (j < offs.size() && offset(offs[j].frame, ons[i].frame) < 0)
@@ -278,16 +288,16 @@ TEST_P(ShaperOnJack, ArpeggioStepsFallOnTheHitsGridForHundredsOfStepsWithoutDrif
             continue;
         const std::int64_t k = rounded(offset(ons[i].frame, ons[0].frame) / step);
         const std::int64_t next = rounded((k + 1) * step) - rounded(k * step);
-        check(offset(offs[j].frame, ons[i].frame), rounded(0.5 * next), "off of step", k);
+        const std::int64_t due = rounded(k * step) + rounded(0.5 * next);
+        check(offset(offs[j].frame, ons[0].frame), due, due, "off of step", k);
     }
     EXPECT_GE(last, 256);
-    const int lateCycles = JackTestServer::xruns() - late;
     std::string listed;
-    for (const std::string& line : off)
+    for (const std::string& line : wrong)
         listed += "\n  " + line;
-    EXPECT_LE(missing + static_cast<std::int64_t>(off.size()), 2 * lateCycles)
-        << missing << " steps not heard and " << off.size() << " notes off their frame with "
-        << lateCycles << " late server cycles:" << listed;
+    EXPECT_TRUE(wrong.empty()) << wrong.size()
+                               << " notes off their frame, none in frames the server"
+                               << " skipped (" << skipped.size() << " spans):" << listed;
     EXPECT_EQ(sounding(heard), 0);
     expectQuietAfter(heard);
 }
