@@ -101,7 +101,7 @@ bool measure(unsigned int period, int strums, int steps)
         remapper.play().settings(strum);
         remapper.sync();
         long onset = 0;
-        int measured = 0, moved = 0;
+        int measured = 0, unjudged = 0;
         for (int i = 0; i < strums; ++i) {
             synth.clear();
             controller.send({ 0x90, 36, 100 });
@@ -113,7 +113,7 @@ bool measure(unsigned int period, int strums, int steps)
             const std::vector<JackMidiSink::Message> ons = noteOns(synth.messages());
             for (std::size_t k = 1; k < 4; ++k) {
                 if (skipped(synth, ons[0].frame, k * 1200.0)) {
-                    ++moved;
+                    ++unjudged;
                     continue;
                 }
                 onset = std::max(onset, distance(ons[k].frame, ons[0].frame, k * 1200.0));
@@ -122,7 +122,7 @@ bool measure(unsigned int period, int strums, int steps)
         }
         std::printf("style strum-up step 25 notes 4 period %u onset-error max %ld frames"
                     " (%d strums; %d notes due in frames the server skipped, not judged)\n",
-            period, onset, measured, moved);
+            period, onset, measured, unjudged);
 
         PlaySettings arp;
         arp.style = PlaySettings::Style::ARP_UP;
