@@ -1,6 +1,6 @@
 // Feeds the pad set reader arbitrary bytes. Whatever it accepts must respect the pad model's
-// limits, give every pad notes that fit the note arithmetic in every key and mode, and survive
-// a write and a second read unchanged.
+// limits and the play style's ranges, give every pad notes that fit the note arithmetic in every
+// key and mode, and survive a write and a second read unchanged, its play style too.
 #include "app/file/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
@@ -29,11 +29,11 @@ MidiEngine& engine()
     return engine;
 }
 
-std::vector<PadSetFile::Record> readBack(const std::string& text)
+std::vector<PadSetFile::Record> readBack(const std::string& text, PlaySettings& play)
 {
     std::vector<PadSetFile::Record> records;
     std::string error;
-    check(PadSetFile::read(text.data(), text.size(), records, error),
+    check(PadSetFile::read(text.data(), text.size(), records, error, &play),
         "what the program writes does not read back");
     check(records.size() == 16, "a written pad set does not name all 16 pads");
     return records;
@@ -51,11 +51,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::vector<PadSetFile::Record> records;
+    PlaySettings play;
     std::string error;
-    if (!PadSetFile::read(reinterpret_cast<const char*>(data), size, records, error)) {
+    if (!PadSetFile::read(reinterpret_cast<const char*>(data), size, records, error, &play)) {
         check(!error.empty(), "a refused document without a reason");
         return 0;
     }
+    check(play.valid(), "a play style out of its ranges");
     for (const PadSetFile::Record& r : records) {
         check(r.id < 16, "pad index outside 0-15");
         check(r.inputNote >= 0, "negative input note");
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MidiRemapper remapper(engine());
     remapper.initialize();
-    PadSetFile::apply(remapper, records);
+    PadSetFile::apply(remapper, records, play);
+    check(remapper.play().state().settings == play, "the play style read is not the one played");
 
     const long long highest
         = 12LL * PadSetFile::MAX_VALUE + 12 + 11 + 12LL * ((PadSetFile::MAX_VALUE - 1) / 7) + 11;
@@ -94,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = PadSetFile::write(remapper);
     MidiRemapper again(engine());
     again.initialize();
-    PadSetFile::apply(again, readBack(text));
+    PlaySettings playBack;
+    PadSetFile::apply(again, readBack(text, playBack), playBack);
+    check(playBack == play, "the play style changes on its way through a file");
     check(PadSetFile::write(again) == text, "a pad set changes on its way through a file");
     for (unsigned int i = 0; i < remapper.padCount(); ++i) {
         const PadData& a = remapper.padData(i);

@@ -147,6 +147,31 @@ private:
     std::thread _thread;
 };
 
+// Run 7's clock: cycles of PERIOD frames that the hitting thread starts; timed notes move now()
+// within them as JACK's cycle does.
+class BenchClock : public MidiClock {
+public:
+    static constexpr std::uint64_t PERIOD = 128;
+    std::uint64_t now() const override { return _now.load(std::memory_order_relaxed); }
+    double rate() const override { return 48000.0; }
+    std::uint64_t cycleEnd() const override { return _start + PERIOD; }
+    void moveTo(std::uint64_t time) override
+    {
+        _now.store(time < _start ? _start : std::min(time, _start + PERIOD - 1),
+            std::memory_order_relaxed);
+    }
+    void cycle(std::uint64_t start)
+    {
+        _start = start;
+        _now.store(start, std::memory_order_relaxed);
+    }
+
+private:
+    std::uint64_t _start = 0;
+    // The GUI thread may ask the engine's time too.
+    std::atomic<std::uint64_t> _now { 0 };
+};
+
 // Run 6's port: stamps each message as the engine's send hook does.
 class StampingPort : public MidiSender {
 public:
@@ -403,6 +428,59 @@ public:
         return samples;
     }
 
+    // Run 7: pads 0 to 15 in turn with the style, each hit a cycle of its own, held for
+    // holdCycles and followed by cycles until the style has sent all it owes. Samples of the
+    // hit's cycle (entry to return) and of every later cycle that sent anything.
+    void styledHits(int hits, const PlaySettings& style, int holdCycles, int cycles,
+        std::vector<long>& hitSamples, std::vector<long>& dueSamples)
+    {
+        BenchClock clock;
+        _engine.standInClock(&clock);
+        _remapper.play().settings(style);
+        _remapper.play().tempo(30000);
+        std::vector<unsigned char> hit { 0x90, 36, 100 };
+        std::vector<unsigned char> release { 0x80, 36, 64 };
+        std::uint64_t start = 0;
+        hitSamples.reserve(hits);
+        dueSamples.reserve(static_cast<std::size_t>(hits) * 8);
+        for (int i = 0; i < hits; ++i) {
+            hit[1] = release[1] = static_cast<unsigned char>(36 + i % 16);
+            clock.cycle(start += BenchClock::PERIOD);
+            _output.handed = 0;
+            Clock::time_point began = Clock::now();
+            allocation::counting = true;
+            MidiEngine::callback(0.0, &hit, &_engine);
+            allocation::counting = false;
+            hitSamples.push_back(nanos(Clock::now()) - nanos(began));
+            for (int c = 1; c < cycles; ++c) {
+                clock.cycle(start += BenchClock::PERIOD);
+                _output.handed = 0;
+                began = Clock::now();
+                allocation::counting = true;
+                if (c == holdCycles)
+                    MidiEngine::callback(0.0, &release, &_engine);
+                else
+                    _engine.runCycle();
+                allocation::counting = false;
+                const long took = nanos(Clock::now()) - nanos(began);
+                if (_output.handed.exchange(0) > 0 && c != holdCycles)
+                    dueSamples.push_back(took);
+            }
+            // Hits a few microseconds apart, as run 2's; now and then a rest, as a real-time
+            // thread must take one (else it is throttled).
+            pause();
+            if (i % 100 == 99) {
+                const timespec nap { 0, 1000000 };
+                nanosleep(&nap, nullptr);
+            }
+        }
+        _remapper.play().settings(PlaySettings {});
+        _remapper.play().tempo(PlayState::DEFAULT_TEMPO);
+        clock.cycle(start + BenchClock::PERIOD);
+        _engine.runCycle();
+        _engine.standInClock(nullptr);
+    }
+
     void loadLargestPadSet() { PadSetFile::apply(_remapper, largestPadSet()); }
     // The output's capture, taken by the next hit's cycle; while on, frames drain it into the
     // record. While no GUI thread of the bench's runs.
@@ -644,6 +722,32 @@ int main(int argc, char** argv)
             (on ? captured : plain).push_back(figures(samples));
         }
     bench.capture(false);
+
+    // Run 7: as run 2 with a style, before run 5 closes the engine's input. A strum of 25 ms (1200
+    // frames, 9.4 cycles a step) released after two cycles; an arpeggio of 1/32 at 300 (1200
+    // frames) held for 40 cycles.
+    std::vector<long> strumHits, strumDue, arpHits, arpDue;
+    long styledAllocations = 0;
+    bool styledFifo = false;
+    {
+        PlaySettings strum;
+        strum.style = PlaySettings::Style::STRUM_UP;
+        PlaySettings arp;
+        arp.style = PlaySettings::Style::ARP_UP;
+        arp.rate = PlaySettings::Rate::THIRTY_SECOND;
+        std::vector<long> warm;
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        // At the priority JACK's cycle and the MIDI thread run at, where it may be had.
+        styledFifo = realTime();
+        bench.styledHits(hits / 40, strum, 2, 32, warm, warm);
+        allocation::count = 0;
+        bench.styledHits(hits / 4, strum, 2, 32, strumHits, strumDue);
+        bench.styledHits(hits / 4, arp, 40, 44, arpHits, arpDue);
+        styledAllocations = allocation::count.exchange(0);
+        normalPriority();
+    }
+    std::vector<long> due = strumDue;
+    due.insert(due.end(), arpDue.begin(), arpDue.end());
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.guiLoop(stop); });
         contended = bench.padHits(hits);
@@ -667,7 +771,8 @@ int main(int argc, char** argv)
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),
                   iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued),
-                  s6 = figures(chained);
+                  s6 = figures(chained), s7 = figures(strumHits), a7 = figures(arpHits),
+                  d7 = figures(due);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
@@ -681,7 +786,10 @@ int main(int argc, char** argv)
     row("  of which waiting for the GUI, idle", iw);
     row("  of which waiting for the GUI, worst", ww);
     row("5 ALSA path: feeder thread, cores busy", q);
-    row("6 chain of stages, pass-through shaping", s6);
+    row("6 chain of stages, block style", s6);
+    row("7 strum-up (hit's cycle, entry to return)", s7);
+    row("7 arp-up (hit's cycle, entry to return)", a7);
+    row("7 cycles sending due notes, both styles", d7);
     const auto byP50 = [](const Figures& a, const Figures& b) { return a.p50 < b.p50; };
     std::sort(plain.begin(), plain.end(), byP50);
     std::sort(captured.begin(), captured.end(), byP50);
@@ -691,6 +799,8 @@ int main(int argc, char** argv)
         "run 4: %zu hits in at most %d s, %ld GUI changes, %u busy threads, hitting thread %s\n",
         worst.size(), WORST_SECONDS, guiRounds, std::max(1u, std::thread::hardware_concurrency()),
         fifo && idleFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
+    std::printf("run 7: hitting thread %s\n",
+        styledFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
     std::printf("run 5: %zu hits, feeder %s\n", queued.size(),
         feederFifo ? "SCHED_FIFO" : "at normal priority (SCHED_FIFO refused)");
     std::printf("pad events the GUI side dropped: %zu\n", bench.droppedEvents());
@@ -708,6 +818,8 @@ int main(int argc, char** argv)
             *std::max_element(capturedAllocations.begin(), capturedAllocations.end()))
             / hits,
         bench.capturedMessages());
+    std::printf("allocations in run 7, every cycle: %.2f a hit (target 0); %zu due-note cycles\n",
+        static_cast<double>(styledAllocations) / (hits / 2), due.size());
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
     const double ratio1p99 = static_cast<double>(a.p99) / static_cast<double>(f.p99);
     const double ratio2 = static_cast<double>(l.p50) / static_cast<double>(a.p50);
@@ -731,5 +843,11 @@ int main(int argc, char** argv)
         with.p50 / 1000.0, without.p50 / 1000.0,
         static_cast<double>(with.p50) / static_cast<double>(without.p50),
         with.p50 <= allowed ? "yes" : "NO");
+    const double ratio7s = static_cast<double>(s7.p50) / static_cast<double>(l.p50);
+    const double ratio7a = static_cast<double>(a7.p50) / static_cast<double>(l.p50);
+    std::printf("target 7: strum-up p50 / run 2 p50 %.2fx, arp-up %.2fx (within 2x: %s); "
+                "due-note cycles p99.9 %.2f us (under 10 us: %s)\n",
+        ratio7s, ratio7a, ratio7s <= 2.0 && ratio7a <= 2.0 ? "yes" : "NO", d7.p999 / 1000.0,
+        d7.p999 < 10000 ? "yes" : "NO");
     return 0;
 }

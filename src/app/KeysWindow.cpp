@@ -50,6 +50,15 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
             "all notes off: everything the program sounded goes off, held pads are forgotten, and "
             "every MIDI channel is told sustain off, all notes off and all sound off (also the "
             "MIDI menu's \"All notes off\")" },
+        { "S, Shift + S",
+            "next, previous play style (wrapping): Block, Strum up, Strum down, Strum alternate, "
+            "Arp up, Arp down, Arp up-down (see \"Playing styles\")" },
+        { "K", "latch on or off" },
+        { "9, 0",
+            "the style's time shorter, longer: a strum's step by 5 ms, an arpeggio's rate (1/8 to "
+            "1/8T, and back)" },
+        { "7, 8", "internal tempo down, up by 1 (Shift: by 10), 20 to 300" },
+        { "Tab", "tap the tempo (the focus never moves)" },
         { "F1", "this table, in a window of its own (Help > Keys)" },
         { "mouse drag", "tilt and turn the pad grid" },
         { "double-click", "turn the pad grid back" },
@@ -72,6 +81,9 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
         { "MIDI menu",
             "the input and output ports present (click one to use it), \"All notes off\", \"Voice "
             "leading\", \"Instrument\", \"Output channel\"" },
+        { "Play menu",
+            "the play styles, latch, strum step, arpeggio rate, gate and octaves, tempo (\"Tempo: "
+            "120 BPM...\" asks for one) and tap tempo, the velocity curve" },
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "midi/PlayState.h"
+
 #include <QStandardPaths>
 
 namespace {
@@ -12,6 +14,8 @@ QString settingsFile()
 
 const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
+const char* const TEMPO = "play/tempo";
+const char* const VELOCITY_CURVE = "play/velocityCurve";
 const char* const KEY = "music/key";
 const char* const MODE = "music/mode";
 const char* const SUGGEST_MODE = "suggest/mode";
@@ -138,4 +142,30 @@ QString Settings::lastMidiFolder() const
 void Settings::lastMidiFolder(const QString& folder)
 {
     keep(LAST_MIDI_FOLDER, folder, "The folder of the take dialogs");
+}
+
+unsigned int Settings::tempo() const
+{
+    bool ok = false;
+    const double bpm = _settings.value(TEMPO).toDouble(&ok);
+    if (!ok || !(bpm >= PlayState::MIN_TEMPO / 100.0 && bpm <= PlayState::MAX_TEMPO / 100.0))
+        return PlayState::DEFAULT_TEMPO;
+    return PlayState::clampTempo(bpm);
+}
+
+void Settings::tempo(unsigned int hundredths)
+{
+    keep(TEMPO, hundredths / 100.0, "The tempo");
+}
+
+VelocityCurve::Kind Settings::velocityCurve() const
+{
+    const std::optional<VelocityCurve::Kind> kind
+        = VelocityCurve::parse(_settings.value(VELOCITY_CURVE).toString().toStdString());
+    return kind ? *kind : VelocityCurve::Kind::LINEAR;
+}
+
+void Settings::velocityCurve(VelocityCurve::Kind kind)
+{
+    keep(VELOCITY_CURVE, QString::fromUtf8(VelocityCurve::name(kind)), "The velocity curve");
 }

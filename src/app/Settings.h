@@ -1,5 +1,7 @@
 #pragma once
 
+#include "midi/VelocityCurve.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -22,6 +24,14 @@ public:
     // Voice leading on or off.
     bool voiceLeading() const;
     void voiceLeading(bool on);
+    // The internal tempo in hundredths of a beat a minute ("play/tempo" keeps beats a minute,
+    // 20 to 300; 120 where none or a bad value is kept).
+    unsigned int tempo() const;
+    void tempo(unsigned int hundredths);
+    // The controller pads' velocity curve ("play/velocityCurve": linear, soft, hard or fixed;
+    // linear where none or a bad value is kept).
+    VelocityCurve::Kind velocityCurve() const;
+    void velocityCurve(VelocityCurve::Kind kind);
     // The key (0 to 11), the scale mode (its ScaleModeName), the suggestion mode (its SuggestMode)
     // and the selector's octave (1 to 7); what is kept is checked by whoever reads it.
     int key() const;

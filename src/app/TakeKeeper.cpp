@@ -37,6 +37,15 @@ void TakeKeeper::drain()
 {
     _record.drain(_remapper.captured());
     _anchorClock = _engine.current();
+    // The tempo as the shaping stage plays it (set, tapped or MIDI clock), from now on: a change
+    // lands in the map within a drain of when it came, which moves no note (ticks are reckoned
+    // through the same map).
+    const PlayState& play = _remapper.play().state();
+    if (play.tempo != _toldTempo || play.clock != _toldClock) {
+        _toldTempo = play.tempo;
+        _toldClock = play.clock;
+        _record.tempo(_anchorClock, play.tempo / 100.0, play.clock);
+    }
     _anchorWall = QDateTime::currentDateTime();
     const std::string shown = entry();
     if (shown != _shownEntry) {

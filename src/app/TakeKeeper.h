@@ -19,8 +19,8 @@ class MidiRemapper;
 // Keeps the run's takes: puts the output's capture on, drains it into the record a few times a
 // second, marks each pad hit with its label, and saves takes as Standard MIDI Files, each written
 // whole or not at all. It needs no window: saveTake() is the one entry of the `save-take` command
-// and of SIGUSR1 (the window's Window::saveTake() calls it). The tempo is the program's fixed
-// 120 BPM until a tempo source tells record().tempo() of its changes. [GUI] only.
+// and of SIGUSR1 (the window's Window::saveTake() calls it). The tempo map follows the tempo the
+// shaping stage plays, read at each drain. [GUI] only.
 class TakeKeeper : public QObject {
 public:
     static const int DRAIN_MS = 100;
@@ -102,6 +102,9 @@ private:
     std::uint64_t _anchorClock;
     QDateTime _anchorWall;
     std::string _shownEntry;
+    // The tempo last put in the map (hundredths of a beat a minute; none yet) and its source.
+    unsigned int _toldTempo = 0;
+    bool _toldClock = false;
     std::function<void(const std::string&)> _message;
     std::function<void(const QString&, const QString&)> _problem;
     std::function<void(const std::string&)> _entry;

@@ -4,6 +4,7 @@
 #include "app/InstrumentMenu.h"
 #include "app/KeysWindow.h"
 #include "app/MidiPortMenu.h"
+#include "app/PlayMenu.h"
 #include "app/Settings.h"
 #include "app/TakeActions.h"
 #include "app/TakeEntry.h"
@@ -69,6 +70,7 @@ Window::Window()
     , _redoAction(nullptr)
     , _keysAction(nullptr)
     , _midiMenu(nullptr)
+    , _playMenu(nullptr)
     , _instrumentMenu(nullptr)
     , _channelMenu(nullptr)
     , _channelActions(nullptr)
@@ -196,6 +198,8 @@ void Window::createMenus()
         connect(action, &QAction::triggered, this, [this, channel] { outputChannel(channel); });
     }
     _midiMenu->addWindowAction(_channelMenu->menuAction());
+    _playMenu = new PlayMenu(*this);
+    menuBar()->addMenu(_playMenu);
 
     QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
     _keysAction = new QAction(tr("&Keys"), this);
@@ -365,6 +369,8 @@ void Window::tick()
         const std::size_t lost = _padController->remapper().losses().notes();
         statusField(
             StatusLine::LOST, lost == 0 ? "" : std::to_string(lost) + " MIDI messages lost");
+        // What the MIDI side changed by itself (a control, MIDI clock) shows too.
+        _playMenu->update();
     }
     _glWidget.animate();
 }
@@ -423,6 +429,11 @@ void Window::keyPressEvent(QKeyEvent* event)
     for (const HeldKeys::Release& release : due)
         releaseKey(release.key, release.code);
     const int pad = padOfKey(event->key());
+    // S, K, Tab, 7, 8, 9, 0: the play styles' keys.
+    if (pad < 0 && _playMenu->keyPressed(*event, !fresh)) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     if (pad >= 0) {
         // Control alone empties the pad; Alt, Control or Meta with anything else never plays one
         // (they belong to the menus and the desktop). Shift, Caps Lock and the keypad still play.
@@ -575,6 +586,11 @@ void Window::focusOutEvent(QFocusEvent* event)
     QMainWindow::focusOutEvent(event);
 }
 
+bool Window::focusNextPrevChild(bool)
+{
+    return false;
+}
+
 void Window::releaseKeyboardPads()
 {
     // No release comes for a key that is down now: its next press is a fresh one.
@@ -674,6 +690,8 @@ void Window::restoreSettings()
     const int program = _settings->program();
     if (program >= 0 && program < InstrumentMenu::PROGRAMS)
         applyInstrument(program);
+    // The tempo and the velocity curve.
+    _playMenu->restore();
 }
 
 void Window::keyChanged()
@@ -1001,6 +1019,7 @@ bool Window::openPadSet(const QString& fileName)
 {
     if (!_padController || !loadPads(fileName, tr("Pad set not opened")))
         return false;
+    _playMenu->padSetLoaded();
     _otherChanges = false;
     if (_edits)
         _edits->saved();

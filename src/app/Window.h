@@ -30,6 +30,7 @@ class PadSetEdits;
 class QActionGroup;
 class QLabel;
 class MidiPortWatcher;
+class PlayMenu;
 class QAction;
 class TakeEntry;
 class QKeyEvent;
@@ -167,6 +168,7 @@ public:
     TakeEntry& takeEntry() const { return *_takeEntry; }
     // The save-take command: the last take saved without a dialog (TakeKeeper::saveTake()).
     void saveTake();
+    Settings* settings() const { return _settings; }
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
@@ -177,6 +179,8 @@ public:
     // The MIDI menu beside File lists and switches the watcher's ports.
     MidiPortMenu* midiMenu() const { return _midiMenu; }
     void midiPorts(MidiPortWatcher* watcher);
+    // The Play menu: the play styles, latch, tempo and velocity curve, and their keys.
+    PlayMenu* playMenu() const { return _playMenu; }
 
     // The pad that a key plays, or -1 for any other key; the key that plays a pad.
     static int padOfKey(int key);
@@ -206,6 +210,8 @@ protected:
     // elsewhere, a choice or a lone Alt): it goes back to the window, so that keys play pads.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab taps the tempo: it never moves the keyboard focus.
+    bool focusNextPrevChild(bool next) override;
     // The close button and Quit ask first when the pad set has changed.
     void closeEvent(QCloseEvent* event) override;
 
@@ -282,6 +288,7 @@ private:
     QAction* _redoAction;
     QAction* _keysAction;
     MidiPortMenu* _midiMenu;
+    PlayMenu* _playMenu;
     InstrumentMenu* _instrumentMenu;
     QMenu* _channelMenu;
     QActionGroup* _channelActions;

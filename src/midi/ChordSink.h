@@ -7,7 +7,9 @@
 // Takes the chords that the pads and the auditions play, each from its source (a pad, an
 // audition), and turns them into notes: the shaping stage, then the note accounting
 // (NoteTracker). A form event gives the status byte (kind and channel), the velocity and any
-// further bytes; byte 1 is set to each note in turn. [CYCLE] throughout.
+// further bytes; byte 1 is set to each note in turn. A chord goes whole (sound(), release()), or
+// note by note (soundNote(), releaseNote(): the shaping stage's timed notes); a source takes one
+// way or the other at a time. [CYCLE] throughout.
 class ChordSink {
 public:
     virtual ~ChordSink() = default;
@@ -27,4 +29,26 @@ public:
     // The output changes: every sounding note off when send, then the account starts clean and
     // held sources stay held with nothing to turn off.
     virtual void silence(bool send) = 0;
+
+    // One more sounding of the note for the source, in the form's status byte and velocity,
+    // without releasing the source first. The source sounds from then on, until its release or
+    // until its last note goes.
+    virtual void soundNote(unsigned int source, const MidiEvent& form, int note) = 0;
+    // One sounding of the note fewer for the source (note-off at velocity 0 once no source holds
+    // the note). False, with nothing sent, when the source does not hold it (a release or a
+    // silence took it first).
+    virtual bool releaseNote(unsigned int source, int note) = 0;
+    // The source's chord is held by the latch: released, still sounding. Its next hit only ends
+    // it (and sounds nothing). Only a shaping stage latches.
+    virtual bool latched(unsigned int source) const
+    {
+        (void)source;
+        return false;
+    }
+    // The key or mode changed while the source is held: these are its chord's notes now. What
+    // sounds keeps sounding; only a chord that plays on by itself (an arpeggio) takes them.
+    virtual void retune(unsigned int source, const int* notes, std::size_t count)
+    {
+        (void)source, (void)notes, (void)count;
+    }
 };

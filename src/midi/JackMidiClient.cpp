@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,7 @@ JackMidiClient::JackMidiClient()
     , _output(nullptr)
     , _cycle(nullptr)
     , _handler(nullptr)
+    , _end(nullptr)
     , _user(nullptr)
     , _sends(SEND_BYTES)
     , _overflow(OVERFLOW_BYTES)
@@ -86,10 +88,11 @@ bool JackMidiClient::open(const char* name, std::string& error)
     return true;
 }
 
-void JackMidiClient::handler(Cycle cycle, Handler handler, void* user)
+void JackMidiClient::handler(Cycle cycle, Handler handler, void* user, Cycle end)
 {
     _cycle = cycle;
     _handler = handler;
+    _end = end;
     _user = user;
 }
 
@@ -190,6 +193,24 @@ std::uint64_t JackMidiClient::now() const
     return _cycleEnd.load(std::memory_order_acquire);
 }
 
+std::uint64_t JackMidiClient::cycleEnd() const
+{
+    if (t_inCycle == this)
+        return _cycleStart + _frames;
+    return _cycleEnd.load(std::memory_order_acquire);
+}
+
+void JackMidiClient::moveTo(std::uint64_t frame)
+{
+    if (t_inCycle != this)
+        return;
+    if (frame <= _cycleStart)
+        t_eventFrame = 0;
+    else
+        t_eventFrame
+            = static_cast<std::uint32_t>(std::min<std::uint64_t>(frame - _cycleStart, _frames - 1));
+}
+
 void JackMidiClient::flush()
 {
     if (_client == nullptr)
@@ -284,6 +305,8 @@ void JackMidiClient::process(std::uint32_t frames)
         t_eventFrame = event.time;
         dispatch(first + event.time, event.buffer, event.size);
     }
+    if (_end != nullptr)
+        _end(_user);
     _out.start(nullptr);
     _cycleEnd.store(_cycleStart + frames, std::memory_order_release);
     t_inCycle = nullptr;

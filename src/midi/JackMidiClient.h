@@ -15,8 +15,9 @@
 // so a chord leaves in the same cycle as the hit that played it, at the hit's frame.
 // Threads (midi/Threads.h): [GUI] opens, registers, connects, flushes and closes. [JACK] the
 // process thread runs the cycle: the cycle handler first (what the GUI queued for the MIDI side),
-// then each incoming message to the message handler, and what they send goes into the cycle's own
-// output at the hit's frame; what does not fit goes out in the next cycle. Another thread's send
+// then each incoming message to the message handler, then the end handler; what they send goes
+// into the cycle's own output at the hit's frame (or the frame moveTo() named); what does not fit
+// goes out in the next cycle. Another thread's send
 // (only while no cycle runs the MIDI side, or a stray one) goes through a lock-free queue that the
 // cycle drains. Nothing in the cycle allocates, prints, locks or waits, save what the handlers do.
 class JackMidiClient {
@@ -34,8 +35,8 @@ public:
     // GUI thread: a client under this name (JACK may suffix it), never starting a server. False,
     // with JACK's reason, when no server answers.
     bool open(const char* name, std::string& error);
-    // GUI thread, before activate().
-    void handler(Cycle cycle, Handler handler, void* user);
+    // GUI thread, before activate(); end, if any, after the cycle's last message.
+    void handler(Cycle cycle, Handler handler, void* user, Cycle end = nullptr);
     // GUI thread: registers our input (a sink) or output (a source) port.
     bool registerPort(bool input, const char* name);
     bool activate();
@@ -59,6 +60,12 @@ public:
     // [JACK] The server's frame of the message handled now (the cycle's first frame between
     // messages), counted in 64 bits from the client's first cycle; elsewhere the last cycle's end.
     std::uint64_t now() const;
+    // [JACK] The first frame of the next cycle; elsewhere the last cycle's end.
+    std::uint64_t cycleEnd() const;
+    // [JACK] What the cycle sends from here on goes out at this frame (the cycle's first or last
+    // frame where it lies outside), and now() is that frame, until the next message. Frames only
+    // move on: a frame before the last one written goes out at that one.
+    void moveTo(std::uint64_t frame);
     double sampleRate() const { return _sampleRate; }
     // Any thread: the server shut down or threw the client out; no cycle runs any more.
     bool stopped() const { return _stopped.load(); }
@@ -94,6 +101,7 @@ private:
     std::atomic<_jack_port*> _output;
     Cycle _cycle;
     Handler _handler;
+    Cycle _end;
     void* _user;
     // Other threads' sends, drained by the cycle.
     MidiRing _sends;

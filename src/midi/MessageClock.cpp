@@ -1,6 +1,6 @@
 #include "midi/MessageClock.h"
 
-MessageClock::MessageClock(const MidiClock& source)
+MessageClock::MessageClock(MidiClock& source)
     : _source(source)
     , _time(0)
     , _read(false)
@@ -14,4 +14,11 @@ std::uint64_t MessageClock::now() const
         _read = true;
     }
     return _time;
+}
+
+void MessageClock::moveTo(std::uint64_t time)
+{
+    _source.moveTo(time);
+    _time = _source.now();
+    _read = true;
 }

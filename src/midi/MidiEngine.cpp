@@ -12,17 +12,12 @@ namespace {
 
 using Policy = MidiPortPolicy;
 
-std::uint64_t monotonicMicroseconds()
-{
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
-
 } // namespace
 
 MidiEngine::MidiEngine()
-    : _listenerCount(0)
+    : _ownClock(_thread)
+    , _clock(&_ownClock)
+    , _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
     , _inputClosed(false)
@@ -49,6 +44,7 @@ MidiEngine::MidiEngine()
     if (_jack->open(Policy::JACK_CLIENT, jackError)) {
         _unavailableReason.clear();
         _output.backend(_jack.get(), nullptr);
+        _ownClock.jack(_jack.get());
         return;
     }
     _jack.reset();
@@ -88,7 +84,7 @@ void MidiEngine::initialize()
 
 void MidiEngine::initializeJack()
 {
-    _jack->handler(&MidiEngine::jackCycle, &MidiEngine::jackHandler, this);
+    _jack->handler(&MidiEngine::jackCycle, &MidiEngine::jackHandler, this, &MidiEngine::jackEnd);
     if (!_jack->registerPort(true, Policy::INPUT_PORT) || !_jack->activate())
         std::cerr << "MidiEngine: the JACK server refused the MIDI input port." << std::endl;
     auto isOwn = [this](const std::string& name) { return _jack->isOwnPort(name); };
@@ -195,7 +191,8 @@ void MidiEngine::externalThread(bool on)
 
 bool MidiEngine::startInputThread()
 {
-    return _thread.start(&MidiEngine::threadCycle, &MidiEngine::threadMessage, this);
+    return _thread.start(
+        &MidiEngine::threadCycle, &MidiEngine::threadMessage, this, &MidiEngine::threadEnd);
 }
 
 void MidiEngine::queueInput(double delta, const unsigned char* bytes, std::size_t size)
@@ -211,10 +208,24 @@ bool MidiEngine::waitInputIdle(int milliseconds)
 
 void MidiEngine::runCycle()
 {
+    beginListeners();
+    endListeners();
+}
+
+void MidiEngine::beginListeners()
+{
     const std::size_t count = _listenerCount.load(std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i)
         if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
             listener->beginCycle();
+}
+
+void MidiEngine::endListeners()
+{
+    const std::size_t count = _listenerCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i)
+        if (MidiEngineListener* listener = _listeners[i].load(std::memory_order_seq_cst))
+            listener->endCycle();
 }
 
 bool MidiEngine::closeInput()
@@ -265,19 +276,9 @@ bool MidiEngine::stopped() const
     return _jack && _jack->stopped();
 }
 
-std::uint64_t MidiEngine::now() const
-{
-    return _jack ? _jack->now() : monotonicMicroseconds();
-}
-
 std::uint64_t MidiEngine::current() const
 {
-    return _jack ? _jack->now() : monotonicMicroseconds();
-}
-
-double MidiEngine::rate() const
-{
-    return _jack ? _jack->sampleRate() : 1e6;
+    return _ownClock.now();
 }
 
 void MidiEngine::callback(double delta, std::vector<unsigned char>* bytes, void* engine)
@@ -292,7 +293,12 @@ void MidiEngine::alsaQueue(void* engine, double delta, const unsigned char* byte
 
 void MidiEngine::threadCycle(void* engine)
 {
-    static_cast<MidiEngine*>(engine)->runCycle();
+    static_cast<MidiEngine*>(engine)->beginListeners();
+}
+
+void MidiEngine::threadEnd(void* engine)
+{
+    static_cast<MidiEngine*>(engine)->endListeners();
 }
 
 void MidiEngine::threadMessage(
@@ -305,7 +311,14 @@ void MidiEngine::jackCycle(void* engine)
 {
     auto* self = static_cast<MidiEngine*>(engine);
     if (!self->_inputClosed.load(std::memory_order_seq_cst))
-        self->runCycle();
+        self->beginListeners();
+}
+
+void MidiEngine::jackEnd(void* engine)
+{
+    auto* self = static_cast<MidiEngine*>(engine);
+    if (!self->_inputClosed.load(std::memory_order_seq_cst))
+        self->endListeners();
 }
 
 void MidiEngine::jackHandler(
@@ -320,9 +333,13 @@ void MidiEngine::handleCallback(double delta, std::vector<unsigned char>* bytes)
 {
     if (bytes == nullptr || bytes->empty() || _inputClosed.load(std::memory_order_acquire))
         return;
-    if (!_dispatching)
-        runCycle();
+    if (_dispatching) {
+        dispatch(delta, bytes->data(), bytes->size());
+        return;
+    }
+    beginListeners();
     dispatch(delta, bytes->data(), bytes->size());
+    endListeners();
 }
 
 void MidiEngine::dispatch(double delta, const unsigned char* bytes, std::size_t size)

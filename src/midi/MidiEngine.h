@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/EngineClock.h"
 #include "midi/MidiClock.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
@@ -27,7 +28,9 @@ class JackMidiClient;
 // output in one cycle); otherwise the engine runs without MIDI and the GUI thread runs the MIDI
 // side itself, in wake() (sends go nowhere, no input arrives).
 // A cycle: every listener's beginCycle(), then each incoming message to every listener in
-// registration order. Threads: midi/Threads.h; nothing here locks.
+// registration order, then every listener's endCycle(). Its clock (MidiClock) is JACK's frames,
+// or the monotonic clock's microseconds; on the ALSA sequencer wakeAt() wakes the MIDI thread
+// for a cycle at a time. Threads: midi/Threads.h; nothing here locks.
 class MidiEngine : public MidiClock {
 public:
     // Room reserved for one incoming message: more than a JACK cycle's buffer holds.
@@ -91,18 +94,24 @@ public:
     MidiSender& output() { return _output; }
     // [CYCLE] The event's bytes as one message through output(); false when it was lost.
     bool sendMidiMessage(const MidiEvent& event) { return _output.send(event); }
-    // [CYCLE] A cycle without input: every listener's beginCycle().
+    // [CYCLE] A cycle without input: every listener's beginCycle(), then its endCycle().
     void runCycle();
     // [CYCLE] RtMidi's callback signature: a cycle with this one message, on the calling thread.
     static void callback(double delta, std::vector<unsigned char>* bytes, void* engine);
     // [CYCLE] The whole message (system exclusive intact) to every listener in registration
-    // order, after their beginCycle(). Allocates nothing for messages up to INPUT_BYTES long (a
-    // longer one grows the engine's input event once).
+    // order, after their beginCycle() and before their endCycle(). Allocates nothing for
+    // messages up to INPUT_BYTES long (a longer one grows the engine's input event once).
     void handleCallback(double delta, std::vector<unsigned char>* bytes);
 
-    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds.
-    std::uint64_t now() const override;
-    double rate() const override;
+    // [CYCLE] MidiClock: JACK's frames, else the monotonic clock's microseconds (EngineClock).
+    std::uint64_t now() const override { return _clock->now(); }
+    double rate() const override { return _clock->rate(); }
+    std::uint64_t cycleEnd() const override { return _clock->cycleEnd(); }
+    void moveTo(std::uint64_t time) override { _clock->moveTo(time); }
+    void wakeAt(std::uint64_t time) override { _clock->wakeAt(time); }
+    // [GUI], before the MIDI side runs: a clock of the caller's stands in for the engine's own
+    // (tests and benchmarks that play in time without a server); null: the engine's own.
+    void standInClock(MidiClock* clock) { _clock = clock ? clock : &_ownClock; }
     // [ANY] The same clock as near to this moment as the calling thread can know it: on JACK the
     // end of the last cycle.
     std::uint64_t current() const;
@@ -143,6 +152,10 @@ public:
 
 private:
     static void threadCycle(void* engine);
+    static void threadEnd(void* engine);
+    static void jackEnd(void* engine);
+    void beginListeners();
+    void endListeners();
     static void threadMessage(
         void* engine, double delta, const unsigned char* bytes, std::size_t size);
     static void alsaQueue(void* engine, double delta, const unsigned char* bytes, std::size_t size);
@@ -158,6 +171,8 @@ private:
     std::unique_ptr<AlsaMidiClient> _alsa;
     std::unique_ptr<JackMidiClient> _jack;
     MidiThread _thread;
+    EngineClock _ownClock;
+    MidiClock* _clock;
     MidiPortOutput _output;
     // Written on the GUI thread before the listener is counted; read by cycles up to the count.
     std::array<std::atomic<MidiEngineListener*>, MAX_LISTENERS> _listeners;

@@ -2,7 +2,9 @@
 
 #include "midi/RealtimePriority.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +20,11 @@ constexpr std::size_t INPUT_BYTES = 1 << 20;
 MidiThread::MidiThread()
     : _input(INPUT_BYTES)
     , _eventFd(eventfd(0, EFD_CLOEXEC))
+    , _timerFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+    , _timerAt(UINT64_MAX)
     , _cycle(nullptr)
     , _message(nullptr)
+    , _end(nullptr)
     , _user(nullptr)
     , _running(false)
     , _stopping(false)
@@ -36,9 +41,11 @@ MidiThread::~MidiThread()
     stop();
     if (_eventFd >= 0)
         ::close(_eventFd);
+    if (_timerFd >= 0)
+        ::close(_timerFd);
 }
 
-bool MidiThread::start(Cycle cycle, Message message, void* user)
+bool MidiThread::start(Cycle cycle, Message message, void* user, Cycle end)
 {
     if (running())
         return true;
@@ -46,6 +53,8 @@ bool MidiThread::start(Cycle cycle, Message message, void* user)
         return false;
     _cycle = cycle;
     _message = message;
+    _end = end;
+    _timerAt = UINT64_MAX;
     _user = user;
     _stopping = false;
     _running.store(true, std::memory_order_release);
@@ -85,6 +94,21 @@ void MidiThread::wake()
         signal();
 }
 
+void MidiThread::wakeAt(std::uint64_t microseconds)
+{
+    if (_timerFd < 0 || microseconds == _timerAt)
+        return;
+    _timerAt = microseconds;
+    itimerspec when {};
+    // Zero disarms; a time already past fires at once.
+    if (microseconds != UINT64_MAX) {
+        const std::uint64_t at = microseconds == 0 ? 1 : microseconds;
+        when.it_value.tv_sec = static_cast<time_t>(at / 1000000);
+        when.it_value.tv_nsec = static_cast<long>(at % 1000000) * 1000;
+    }
+    timerfd_settime(_timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
 bool MidiThread::waitIdle(int milliseconds)
 {
     const std::uint64_t target = _posted.load(std::memory_order_acquire);
@@ -110,10 +134,20 @@ void MidiThread::run()
     if (!RealtimePriority::request())
         _priorityRefused.store(true, std::memory_order_relaxed);
     while (true) {
-        std::uint64_t count = 0;
-        const ssize_t got = ::read(_eventFd, &count, sizeof count);
-        if (got < 0 && errno == EINTR)
+        pollfd fds[2] = { { _eventFd, POLLIN, 0 }, { _timerFd, POLLIN, 0 } };
+        const int ready = ::poll(fds, _timerFd >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR)
             continue;
+        std::uint64_t count = 0;
+        if ((fds[0].revents & POLLIN) && ::read(_eventFd, &count, sizeof count) < 0
+            && errno == EINTR)
+            continue;
+        if (_timerFd >= 0 && (fds[1].revents & POLLIN)) {
+            // Non-blocking: a timer set again since it fired reads nothing, and that is fine.
+            [[maybe_unused]] const ssize_t got = ::read(_timerFd, &count, sizeof count);
+            // Fired: the next wakeAt() sets it again, even for the same time.
+            _timerAt = UINT64_MAX;
+        }
         // Sequentially consistent with a listener's removal: it sees the cycle or the cycle
         // sees it gone.
         _inCycle.store(true, std::memory_order_seq_cst);
@@ -128,6 +162,8 @@ void MidiThread::run()
             _input.pop();
             _handled.fetch_add(1, std::memory_order_release);
         }
+        if (_end != nullptr && !_stopping.load(std::memory_order_relaxed))
+            _end(_user);
         _inCycle.store(false, std::memory_order_seq_cst);
     }
 }

@@ -135,6 +135,45 @@ void NoteTracker::silence(bool send)
     _sounding.store(0, std::memory_order_release);
 }
 
+void NoteTracker::soundNote(unsigned int source, const MidiEvent& form, int note)
+{
+    assert(source < sourceCount());
+    assert(form.message().size() >= 2);
+    Source& s = _sources[source];
+    const unsigned char status = form.message()[0];
+    const unsigned char channel = status & 0x0F;
+    if (s.held && s.size > 0 && s.channel != channel)
+        release(source, nullptr, 0x80);
+    s.held = true;
+    s.channel = channel;
+    const unsigned char folded = foldNote(note);
+    if (s.times[folded]++ == 0)
+        s.order[s.size++] = folded;
+    _sounding.store(_sounding.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    if (counter(s.channel, folded)++ == 0)
+        send(&form, status, folded);
+}
+
+bool NoteTracker::releaseNote(unsigned int source, int note)
+{
+    assert(source < sourceCount());
+    Source& s = _sources[source];
+    const unsigned char folded = foldNote(note);
+    if (!s.held || s.times[folded] == 0)
+        return false;
+    _sounding.store(_sounding.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+    if (--counter(s.channel, folded) == 0)
+        send(nullptr, static_cast<unsigned char>(0x80 | s.channel), folded);
+    if (--s.times[folded] == 0) {
+        unsigned char* end = s.order.data() + s.size;
+        unsigned char* at = std::find(s.order.data(), end, folded);
+        std::copy(at + 1, end, at);
+        if (--s.size == 0)
+            s.held = false;
+    }
+    return true;
+}
+
 bool NoteTracker::sounding(unsigned int source) const
 {
     assert(source < sourceCount());

@@ -73,6 +73,12 @@ public:
     // account starts clean. A source held now stays held with nothing to turn off, so its
     // release sends nothing, to whatever port the output has then.
     void silence(bool send) override;
+    // One note more or fewer for the source (the shaping stage's timed notes): a note-on when
+    // the note's count over all sources goes from 0 to 1, a note-off (velocity 0) when it goes
+    // back to 0. A source that sounds on another channel is released first. A source whose last
+    // note goes sounds no more.
+    void soundNote(unsigned int source, const MidiEvent& form, int note) override;
+    bool releaseNote(unsigned int source, int note) override;
 
     bool sounding(unsigned int source) const;
     // How many sounded notes hold this note now, over all sources.

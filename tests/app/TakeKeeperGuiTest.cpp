@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,37 @@ TEST_F(TakeTest, saveAllKeepsEveryTakeAndTheSilencesBetween)
     const QString last = home.path() + "/last.mid";
     ASSERT_EQ(keeper.saveTakeTo(last).kind, TakeKeeper::Result::SAVED);
     EXPECT_EQ(SmfDump(last.toStdString()).markers(), std::vector<std::string>({ "V 7" }));
+}
+
+// The take's conductor track follows the tempo that plays: the tempo at its start, then a
+// change where the player set another, the seconds of every note kept through it.
+TEST_F(TakeTest, theTakeKeepsTheTempoThatPlayed)
+{
+    padController.remapper().play().tempo(9000);
+    keeper.drain();
+    hit(0);
+    QThread::msleep(100);
+    keeper.drain();
+    padController.remapper().play().tempo(15000);
+    keeper.drain();
+    QThread::msleep(100);
+    hit(1);
+    const QString path = home.path() + "/tempo.mid";
+    ASSERT_EQ(keeper.saveTakeTo(path).kind, TakeKeeper::Result::SAVED);
+    const SmfDump dump(path.toStdString());
+    ASSERT_TRUE(dump.ok()) << dump.error();
+    const std::vector<SmfDump::Event> tempos = dump.of("set_tempo");
+    ASSERT_EQ(tempos.size(), 2u);
+    EXPECT_EQ(tempos[0].tick, 0);
+    EXPECT_EQ(tempos[0].values[0], 666667);
+    EXPECT_EQ(tempos[1].values[0], 400000);
+    const std::vector<SmfDump::Event> marks = dump.of("marker");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_GT(tempos[1].tick, marks[0].tick);
+    EXPECT_LT(tempos[1].tick, marks[1].tick);
+    // 200 ms and more between the hits, at either tempo.
+    EXPECT_GT(marks[1].seconds - marks[0].seconds, 0.2);
+    EXPECT_LT(marks[1].seconds - marks[0].seconds, 1.0);
 }
 
 // Nothing played: nothing is written, and the console and status line say so.

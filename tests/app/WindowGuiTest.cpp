@@ -125,13 +125,14 @@ TEST(WindowShell, FileMenuHoldsOpenSaveTheTakesAndQuit)
 {
     Window window;
     const QList<QAction*> menus = window.menuBar()->actions();
-    // File, Edit (undo, redo), the MIDI port menu, Help.
-    ASSERT_EQ(menus.size(), 4);
+    // File, Edit (undo, redo), the MIDI port menu, the play styles' menu, Help.
+    ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), QString("&File"));
     EXPECT_EQ(menus[1]->text(), QString("&Edit"));
     EXPECT_EQ(menus[2]->text(), QString("MIDI"));
     EXPECT_TRUE(menus[2]->shortcut().isEmpty());
-    EXPECT_EQ(menus[3]->text(), QString("&Help"));
+    EXPECT_EQ(menus[3]->text(), QString("&Play"));
+    EXPECT_EQ(menus[4]->text(), QString("&Help"));
     ASSERT_NE(menus[0]->menu(), nullptr);
     const QList<QAction*> entries = menus[0]->menu()->actions();
     ASSERT_EQ(entries.size(), 7);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -90,5 +91,84 @@ TEST(MidiThreadStressTest, queuedInputPlaysWhileTheGuiChangesPadsAndDrains)
         EXPECT_EQ(sounding[key], 0) << "note " << key % 128 << " hangs";
     // Most hits sound something (held pads share notes, so fewer sends than notes).
     EXPECT_GT(sends, 5000);
+    resetKeyState();
+}
+
+// The ALSA path plays timed notes on time: with nothing more queued, the MIDI thread wakes by its
+// timer for each strum note (never before its time) and for each arpeggio step, while the GUI
+// changes the tempo beside it; after the release nothing is left sounding.
+TEST(MidiThreadStressTest, theMidiThreadWakesForTimedNotesWithNothingQueued)
+{
+    setenv("JACK_DEFAULT_SERVER", ("pmx-none-" + std::to_string(getpid())).c_str(), 1);
+    resetKeyState();
+    MidiEngine engine;
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::vector<unsigned char>>> sent;
+    engine.sendHook([&](const MidiEvent& event) {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent.push_back({ engine.now(), event.message() });
+    });
+    auto remapper = std::make_unique<MidiRemapper>(engine);
+    remapper->initialize();
+    engine.addListener(&remapper->listener());
+    Chord chord = chordOf({ 1, 3, 5, 7 });
+    remapper->setPadChord(0, chord);
+    PlaySettings strum;
+    strum.style = PlaySettings::Style::STRUM_UP;
+    strum.step = 20;
+    remapper->play().settings(strum);
+    ASSERT_TRUE(engine.startInputThread());
+    const auto ons = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::uint64_t> times;
+        for (const auto& [time, bytes] : sent)
+            if (bytes.size() == 3 && bytes[0] == 0x90 && bytes[2] > 0)
+                times.push_back(time);
+        return times;
+    };
+    const auto waitOns = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ons().size() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ons().size() >= count;
+    };
+
+    const unsigned char hit[3] = { 0x90, 36, 100 }, release[3] = { 0x80, 36, 0 };
+    engine.queueInput(0.0, hit, 3);
+    engine.queueInput(0.0, release, 3);
+    ASSERT_TRUE(waitOns(4)) << "the MIDI thread did not wake for the strum's notes";
+    std::vector<std::uint64_t> times = ons();
+    for (std::size_t k = 1; k < 4; ++k)
+        EXPECT_GE(times[k] - times[0], 20000 * k) << "a note went out before its time";
+
+    PlaySettings arp;
+    arp.style = PlaySettings::Style::ARP_UPDOWN;
+    arp.rate = PlaySettings::Rate::THIRTY_SECOND;
+    remapper->play().settings(arp);
+    remapper->play().tempo(30000);
+    engine.queueInput(0.0, hit, 3);
+    std::atomic<bool> done { false };
+    std::thread gui([&] {
+        for (unsigned int i = 0; !done; ++i) {
+            remapper->play().tempo(25000 + (i % 10) * 500);
+            remapper->drainEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    const bool stepped = waitOns(4 + 20);
+    done = true;
+    gui.join();
+    ASSERT_TRUE(stepped) << "the arpeggio did not step on its own";
+    engine.queueInput(0.0, release, 3);
+    ASSERT_TRUE(engine.waitInputIdle(1000));
+    ASSERT_TRUE(remapper->sync());
+    engine.closeInput();
+    std::array<int, 128> on {};
+    for (const auto& [time, bytes] : sent)
+        if (bytes.size() == 3 && (bytes[0] & 0xE0) == 0x80)
+            on[bytes[1]] = (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0;
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ(on[note], 0) << note;
+    remapper.reset();
     resetKeyState();
 }

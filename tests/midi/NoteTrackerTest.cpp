@@ -9,7 +9,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 using Sent = std::vector<Bytes>;
 
-enum Op { SOUND, RELEASE, RELEASE_BARE, ALL };
+enum Op { SOUND, RELEASE, RELEASE_BARE, ALL, NOTE_ON, NOTE_OFF, SILENCE };
 
 // One operation on the tracker and what it must send; rows run in order on one tracker with
 // three sources (say two pads and an audition).
@@ -61,6 +61,15 @@ protected:
             break;
         case ALL:
             tracker.releaseAll();
+            break;
+        case NOTE_ON:
+            tracker.soundNote(step.source, form, step.notes.at(0));
+            break;
+        case NOTE_OFF:
+            returned = tracker.releaseNote(step.source, step.notes.at(0));
+            break;
+        case SILENCE:
+            tracker.silence(true);
             break;
         }
         return sent;
@@ -116,6 +125,41 @@ TEST_F(NoteTrackerTest, soundsEachNoteOnceAndReleasesExactlyWhatEachSourceSounde
     EXPECT_TRUE(tracker.silent());
     for (unsigned int i = 0; i < 3; ++i)
         EXPECT_FALSE(tracker.sounding(i));
+}
+
+// The shaping stage's timed notes: one note at a time per source, mixed with whole chords of
+// other sources; a note-off only once no source holds the note, never for one not sounded.
+TEST_F(NoteTrackerTest, notesOneByOneCountLikeChordsAndNeverTurnOffWhatDidNotSound)
+{
+    const Step steps[] = {
+        { "a strum's first note", NOTE_ON, 0, { 0x90, 0, 90 }, { 60 }, { { 0x90, 60, 90 } } },
+        { "its next, later", NOTE_ON, 0, { 0x90, 0, 90 }, { 64 }, { { 0x90, 64, 90 } } },
+        { "a chord sharing a note", SOUND, 1, { 0x90, 0, 100 }, { 64, 67 }, { { 0x90, 67, 100 } } },
+        { "the shared note's off waits for the chord", NOTE_OFF, 0, {}, { 64 }, {} },
+        { "the same note twice in one source: once on", NOTE_ON, 0, { 0x90, 0, 90 }, { 60 }, {} },
+        { "", NOTE_OFF, 0, {}, { 60 }, {} },
+        { "", NOTE_OFF, 0, {}, { 60 }, { { 0x80, 60, 0 } } },
+        { "its last note gone, the source sounds no more", NOTE_OFF, 0, {}, { 60 }, {}, false },
+        { "a note it never sounded: nothing", NOTE_OFF, 0, {}, { 67 }, {}, false },
+        { "folded like chords", NOTE_ON, 2, { 0x92, 0, 70 }, { 130 }, { { 0x92, 118, 70 } } },
+        { "another channel: the source's notes go first", NOTE_ON, 2, { 0x93, 0, 70 }, { 50 },
+            { { 0x82, 118, 0 }, { 0x93, 50, 70 } } },
+        { "a whole release takes the notes too", RELEASE_BARE, 2, {}, {}, { { 0x83, 50, 0 } } },
+        { "a timed off after it: nothing", NOTE_OFF, 2, {}, { 50 }, {}, false },
+        { "silence, then a timed off: nothing", NOTE_ON, 2, { 0x90, 0, 70 }, { 40 },
+            { { 0x90, 40, 70 } } },
+        { "", SILENCE, 0, {}, {}, { { 0x80, 64, 0 }, { 0x80, 67, 0 }, { 0x80, 40, 0 } } },
+        { "", NOTE_OFF, 2, {}, { 40 }, {}, false },
+    };
+    for (unsigned int i = 0; i < 3; ++i)
+        tracker.addSource();
+    for (const Step& step : steps) {
+        bool returned = true;
+        EXPECT_EQ(run(step, returned), step.sent) << step.what;
+        EXPECT_EQ(returned, step.returns) << step.what;
+    }
+    EXPECT_TRUE(tracker.silent());
+    EXPECT_FALSE(tracker.sounding(0));
 }
 
 TEST_F(NoteTrackerTest, countsFollowEverySourceAndTheConvenienceFormIsANoteOn)

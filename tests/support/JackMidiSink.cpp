@@ -20,6 +20,9 @@ struct Header {
     std::uint32_t size;
 };
 
+// A header of this size is a skipped span: its frame the first frame, 4 bytes its end.
+constexpr std::uint32_t SKIPPED = 0xFFFFFFFF;
+
 } // namespace
 
 JackMidiSink::JackMidiSink(const std::string& portName)
@@ -27,6 +30,8 @@ JackMidiSink::JackMidiSink(const std::string& portName)
     , _port(nullptr)
     , _ring(jack_ringbuffer_create(RING_BYTES))
     , _overflows(0)
+    , _nextStart(0)
+    , _anyCycle(false)
 {
     _messages.reserve(4096);
     const std::string name = JackTestServer::uniqueClientName("sink");
@@ -53,6 +58,14 @@ int JackMidiSink::process(std::uint32_t frames, void* sink)
     auto* self = static_cast<JackMidiSink*>(sink);
     void* buffer = jack_port_get_buffer(self->_port, frames);
     const jack_nframes_t start = jack_last_frame_time(self->_client);
+    if (self->_anyCycle && start != self->_nextStart
+        && jack_ringbuffer_write_space(self->_ring) >= sizeof(Header) + 4) {
+        const Header header { self->_nextStart, SKIPPED };
+        jack_ringbuffer_write(self->_ring, reinterpret_cast<const char*>(&header), sizeof header);
+        jack_ringbuffer_write(self->_ring, reinterpret_cast<const char*>(&start), 4);
+    }
+    self->_anyCycle = true;
+    self->_nextStart = start + frames;
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
@@ -81,6 +94,15 @@ void JackMidiSink::drain()
     Header header;
     while (jack_ringbuffer_read_space(_ring) >= sizeof header) {
         jack_ringbuffer_peek(_ring, reinterpret_cast<char*>(&header), sizeof header);
+        if (header.size == SKIPPED) {
+            if (jack_ringbuffer_read_space(_ring) < sizeof header + 4)
+                break;
+            jack_ringbuffer_read_advance(_ring, sizeof header);
+            std::uint32_t end = 0;
+            jack_ringbuffer_read(_ring, reinterpret_cast<char*>(&end), 4);
+            _skipped.push_back({ header.frame, end });
+            continue;
+        }
         if (jack_ringbuffer_read_space(_ring) < sizeof header + header.size)
             break;
         jack_ringbuffer_read_advance(_ring, sizeof header);
@@ -133,6 +155,13 @@ bool JackMidiSink::takeUntil(
         before.push_back(m->bytes);
     _messages.erase(_messages.begin(), end + 1);
     return true;
+}
+
+std::vector<JackMidiSink::Span> JackMidiSink::skipped()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    drain();
+    return _skipped;
 }
 
 std::vector<JackMidiSink::Message> JackMidiSink::take()

@@ -51,6 +51,14 @@ public:
     std::uint64_t microsecondsAt(std::uint32_t frame) const;
     // Messages the ring had no room for (the test thread drained too slowly).
     std::size_t overflows() const { return _overflows.load(); }
+    // Frames no cycle of the server covered, as [first, end) spans: a cycle that ran late can
+    // make the server's count jump, and whatever was due in a span comes at the next cycle's first
+    // frame. Since the sink started.
+    struct Span {
+        std::uint32_t first;
+        std::uint32_t end;
+    };
+    std::vector<Span> skipped();
 
 private:
     static int process(std::uint32_t frames, void* sink);
@@ -67,4 +75,8 @@ private:
     std::atomic<std::size_t> _overflows;
     std::mutex _mutex;
     std::vector<Message> _messages;
+    std::vector<Span> _skipped;
+    // Process thread only: where the next cycle should start.
+    std::uint32_t _nextStart;
+    bool _anyCycle;
 };

@@ -42,9 +42,10 @@ bool answers(const std::string& server)
 
 } // namespace
 
-JackPrivateServer::JackPrivateServer()
+JackPrivateServer::JackPrivateServer(unsigned int period)
     : _name(JackTestServer::uniqueClientName("server"))
     , _log((std::filesystem::temp_directory_path() / (_name + ".log")).string())
+    , _period(std::to_string(period))
     , _pid(-1)
     , _killed(false)
 {
@@ -59,7 +60,7 @@ void JackPrivateServer::start()
         dup2(log, 1);
         dup2(log, 2);
         execlp("jackd", "jackd", "-n", _name.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000",
-            "-p", "1024", static_cast<char*>(nullptr));
+            "-p", _period.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     for (int i = 0; i < 100 && _pid > 0 && !answers(_name); ++i) {

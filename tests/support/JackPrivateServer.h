@@ -9,8 +9,9 @@
 // server under a running program; the shared test server is never stopped. Waits are bounded.
 class JackPrivateServer {
 public:
-    // Starts jackd and waits until it answers; running() tells whether it came up.
-    JackPrivateServer();
+    // Starts jackd (48 kHz, period frames a cycle) and waits until it answers; running() tells
+    // whether it came up.
+    explicit JackPrivateServer(unsigned int period = 1024);
     // Stops it if it still runs; frees the server table entry that a killed one left. Destroy it
     // after the program under test has quit.
     ~JackPrivateServer();
@@ -33,6 +34,7 @@ private:
 
     std::string _name;
     std::string _log;
+    std::string _period;
     pid_t _pid;
     bool _killed;
 };

@@ -167,26 +167,38 @@ std::string JackTestServer::uniqueClientName(const std::string& role)
     return "pmxtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" + role;
 }
 
+namespace {
+
+std::atomic<int> s_xruns { 0 };
+// One watching client for the process (test thread only), closed at exit by the server's
+// cleanup unless closeWatcher() closes it first.
+jack_client_t* s_watcher = nullptr;
+
+} // namespace
+
 int JackTestServer::xruns()
 {
-    static std::atomic<int> count { 0 };
-    // One watching client for the whole process, closed at exit by the server's cleanup.
-    static jack_client_t* watcher = [] {
-        jack_client_t* client = openClient();
-        if (client != nullptr) {
+    if (s_watcher == nullptr) {
+        s_watcher = openClient();
+        if (s_watcher != nullptr) {
             jack_set_xrun_callback(
-                client,
+                s_watcher,
                 [](void*) {
-                    ++count;
+                    ++s_xruns;
                     return 0;
                 },
                 nullptr);
-            jack_activate(client);
+            jack_activate(s_watcher);
         }
-        return client;
-    }();
-    (void)watcher;
-    return count.load();
+    }
+    return s_xruns.load();
+}
+
+void JackTestServer::closeWatcher()
+{
+    if (s_watcher != nullptr)
+        jack_client_close(s_watcher);
+    s_watcher = nullptr;
 }
 
 std::string JackTestServer::kind()

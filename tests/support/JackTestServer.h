@@ -32,6 +32,9 @@ public:
     // Cycles the server ran late since this process first asked (JACK then drops or repeats
     // MIDI): a failed exchange tells whether the server may have lost messages.
     static int xruns();
+    // Closes the client that counts them, before the server it watches goes (a test's own
+    // server): its thread is joined, not left behind. The next xruns() opens one again.
+    static void closeWatcher();
     // Which server the libjack in use talks to: "pipewire" for PipeWire's own (pw-jack), else
     // "jackd". PALLOMEX_JACK_SERVER_KIND, where set, is the one the tests were meant to run on.
     static std::string kind();

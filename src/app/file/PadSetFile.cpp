@@ -233,6 +233,83 @@ private:
     std::string _pad;
 };
 
+// The whole text as a number without sign, and nothing else (blanks around it allowed).
+bool readCount(const char* text, unsigned int& value)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    unsigned long v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        v = v * 10 + static_cast<unsigned long>(*p - '0');
+        if (v > 1000000)
+            return false;
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    value = static_cast<unsigned int>(v);
+    return *p == '\0';
+}
+
+// The attribute as a number from least to most in steps of unit, into value; false for anything
+// else.
+bool ranged(const pugi::xml_attribute& attribute, unsigned int least, unsigned int most,
+    unsigned int unit, unsigned int& value)
+{
+    unsigned int number = 0;
+    if (!readCount(attribute.value(), number) || number < least || number > most
+        || number % unit != 0)
+        return false;
+    value = number;
+    return true;
+}
+
+// The Play element's attributes by name; those it does not know are a later program's.
+bool readPlay(const pugi::xml_node& node, PlaySettings& play, std::string& error)
+{
+    PlaySettings read;
+    for (pugi::xml_attribute attribute : node.attributes()) {
+        const std::string name = attribute.name();
+        const std::string value = attribute.value();
+        const std::string quoted
+            = "\"" + (value.size() <= 20 ? value : value.substr(0, 20) + "...") + "\"";
+        if (name == "style") {
+            const std::optional<PlaySettings::Style> style = PlaySettings::parseStyle(value);
+            if (!style) {
+                error = "style " + quoted + " is none of " + PlaySettings::styleList();
+                return false;
+            }
+            read.style = *style;
+        } else if (name == "rate") {
+            const std::optional<PlaySettings::Rate> rate = PlaySettings::parseRate(value);
+            if (!rate) {
+                error = "rate " + quoted + " is none of " + PlaySettings::rateList();
+                return false;
+            }
+            read.rate = *rate;
+        } else if (name == "step") {
+            if (!ranged(attribute, 0, PlaySettings::MAX_STEP, PlaySettings::STEP_UNIT, read.step)) {
+                error = "step " + quoted + " is not 0 to 100 in steps of 5";
+                return false;
+            }
+        } else if (name == "gate") {
+            if (!ranged(attribute, PlaySettings::MIN_GATE, PlaySettings::MAX_GATE, 1, read.gate)) {
+                error = "gate " + quoted + " is not 10 to 100";
+                return false;
+            }
+        } else if (name == "octaves") {
+            if (!ranged(attribute, 1, PlaySettings::MAX_OCTAVES, 1, read.octaves)) {
+                error = "octaves " + quoted + " is not 1 to 3";
+                return false;
+            }
+        }
+    }
+    play = read;
+    return true;
+}
+
 // The console line, and the same words for whoever shows them to the player.
 void report(const std::string& text, std::string* said)
 {
@@ -289,12 +366,13 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::stri
     file.close();
 
     std::vector<Record> records;
+    PlaySettings play;
     std::string error;
-    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error)) {
+    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error, &play)) {
         report(failure + error, said);
         return false;
     }
-    apply(remapper, records);
+    apply(remapper, records, play);
     return true;
 }
 
@@ -326,13 +404,23 @@ std::string PadSetFile::write(MidiRemapper& remapper)
         for (int value : pad.chord().scaleValues())
             values.append_child("ScaleValue").append_attribute("note") = value;
     }
+    // None for the default: such a pad set's file stays as it always was.
+    const PlaySettings play = remapper.play().state().settings;
+    if (!play.isDefault()) {
+        pugi::xml_node node = root.append_child("Play");
+        node.append_attribute("style") = PlaySettings::fileValue(play.style);
+        node.append_attribute("step") = play.step;
+        node.append_attribute("rate") = PlaySettings::fileValue(play.rate);
+        node.append_attribute("gate") = play.gate;
+        node.append_attribute("octaves") = play.octaves;
+    }
     StringWriter writer;
     doc.save(writer, "    ", pugi::format_indent, pugi::encoding_utf8);
     return writer._text;
 }
 
-bool PadSetFile::read(
-    const char* data, std::size_t size, std::vector<Record>& records, std::string& error)
+bool PadSetFile::read(const char* data, std::size_t size, std::vector<Record>& records,
+    std::string& error, PlaySettings* play)
 {
     pugi::xml_document doc;
     const pugi::xml_parse_result result = doc.load_buffer(data, size);
@@ -341,12 +429,31 @@ bool PadSetFile::read(
         return false;
     }
     std::vector<Record> found;
+    PlaySettings settings;
+    bool played = false;
     RecordReader reader;
     for (pugi::xml_node top : doc.children()) {
         if (top.type() != pugi::node_element)
             continue;
+        // The Pad records up to the first Play element; from there on, elements by name.
+        bool afterPads = false;
         for (pugi::xml_node pad : top.children()) {
             if (pad.type() != pugi::node_element)
+                continue;
+            if (std::strcmp(pad.name(), "Play") == 0) {
+                std::string what;
+                if (played) {
+                    error = "more than one Play element";
+                    return false;
+                }
+                if (!readPlay(pad, settings, what)) {
+                    error = "play style: " + what;
+                    return false;
+                }
+                played = afterPads = true;
+                continue;
+            }
+            if (afterPads)
                 continue;
             Record record;
             if (!reader.read(pad, static_cast<unsigned int>(found.size() + 1), record, error))
@@ -355,6 +462,8 @@ bool PadSetFile::read(
         }
     }
     records = std::move(found);
+    if (play != nullptr)
+        *play = settings;
     return true;
 }
 
@@ -378,4 +487,11 @@ void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& record
         pad.update();
     }
     remapper.publishPads(next);
+}
+
+void PadSetFile::apply(
+    MidiRemapper& remapper, const std::vector<Record>& records, const PlaySettings& play)
+{
+    apply(remapper, records);
+    remapper.play().settings(play, true);
 }

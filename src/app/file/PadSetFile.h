@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/PlaySettings.h"
 #include "music/Voicing.h"
 #include "music/scale/ScaleModeName.h"
 
@@ -12,8 +13,12 @@
 
 class MidiRemapper;
 
-// Reads and writes pad sets as XML files. [GUI] only; a load changes the pads in one publish, after
-// the whole file has been read and checked.
+// Reads and writes pad sets as XML files: the Pad records, then the pad set's play style
+// (<Play style="strum-up" step="25" rate="1/8" gate="80" octaves="1" />), written only where it
+// is not block with every value at its default, so that such a pad set's file is as it always
+// was. The reader takes the root's children as Pad records up to a Play element, and the
+// elements from there on by name (a later program's own are skipped). [GUI] only; a load changes
+// the pads and the style in one step each, after the whole file has been read and checked.
 class PadSetFile {
 public:
     // One pad as a file names it, already checked against the pad model's limits.
@@ -47,10 +52,14 @@ public:
 
     // The document of every pad of the remapper, exactly as save() writes it.
     static std::string write(MidiRemapper& remapper);
-    // Reads every record of a document; on failure returns false, says why in error and leaves
-    // records unchanged.
-    static bool read(
-        const char* data, std::size_t size, std::vector<Record>& records, std::string& error);
+    // Reads every record of a document, and its play style into play if given (the defaults
+    // where the file has none); on failure returns false, says why in error and leaves records
+    // and play unchanged.
+    static bool read(const char* data, std::size_t size, std::vector<Record>& records,
+        std::string& error, PlaySettings* play = nullptr);
     // Applies the records in order (a later record of a pad wins), in one publish.
     static void apply(MidiRemapper& remapper, const std::vector<Record>& records);
+    // The same, and the pad set's play style (as loaded: strum-alternate starts again at up).
+    static void apply(
+        MidiRemapper& remapper, const std::vector<Record>& records, const PlaySettings& play);
 };

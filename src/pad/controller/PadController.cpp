@@ -20,7 +20,7 @@ PadController::PadController(MidiEngine& engine)
 
 void PadController::handleKeyStateChanged()
 {
-    _remapper.updatePadChords();
+    _remapper.keyChanged();
     // The names and the qualities the labels tell follow the key and mode.
     updateUI();
 }

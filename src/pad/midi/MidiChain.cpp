@@ -1,12 +1,12 @@
 #include "pad/midi/MidiChain.h"
 
-MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port,
-    const MidiClock& clock, PadTable* firstTable)
+MidiChain::MidiChain(
+    const std::atomic<std::size_t>& drops, MidiSender& port, MidiClock& clock, PadTable* firstTable)
     : _clock(clock)
     , _capture(_clock)
     , _output(port)
     , _tracker(_output)
-    , _shaper(_tracker)
+    , _shaper(_tracker, _clock)
     , _pads(firstTable, _shaper, _output, _events, _clock)
     , _input(drops, _pads)
     , _scratch(0xB0, 0, 0, 0)
@@ -23,6 +23,7 @@ void MidiChain::beginCycle()
     _clock.next();
     _output.beginCycle();
     _input.beginCycle();
+    _shaper.beginCycle();
     MidiCommand command;
     while (_commands.pop(command)) {
         run(command);
@@ -34,6 +35,7 @@ void MidiChain::beginCycle()
 void MidiChain::handleMidiMessage(MidiEvent& event)
 {
     _clock.next();
+    _shaper.input(event);
     _input.handle(event);
 }
 
@@ -41,6 +43,12 @@ void MidiChain::playPad(unsigned int id, MidiEvent& event, bool playMode)
 {
     _clock.next();
     _pads.play(id, event, playMode);
+}
+
+void MidiChain::endCycle()
+{
+    _clock.next();
+    _shaper.endCycle();
 }
 
 void MidiChain::run(const MidiCommand& command)
@@ -69,6 +77,7 @@ void MidiChain::run(const MidiCommand& command)
         switch (command.change) {
         case MidiPortChange::INPUT_CHANGED:
             _pads.releaseInputPads();
+            _shaper.endLatched();
             break;
         case MidiPortChange::OUTPUT_LEAVING:
         case MidiPortChange::OUTPUT_GONE:
@@ -90,6 +99,23 @@ void MidiChain::run(const MidiCommand& command)
         break;
     case MidiCommand::VOICE_LEADING:
         _pads.leading(command.on);
+        break;
+    case MidiCommand::PLAY:
+        _shaper.settings(command.play, command.on);
+        break;
+    case MidiCommand::LATCH:
+        _shaper.latch(command.on);
+        break;
+    case MidiCommand::TEMPO:
+        _shaper.tempo(command.value);
+        break;
+    case MidiCommand::VELOCITY_CURVE:
+        _pads.velocityCurve(static_cast<VelocityCurve::Kind>(command.value));
+        break;
+    case MidiCommand::KEY:
+        // Latched chords end at once; held arpeggios play on in the new notes.
+        _shaper.endLatched();
+        _pads.retuneHeld();
         break;
     case MidiCommand::PROGRAM: {
         const unsigned char bytes[2]

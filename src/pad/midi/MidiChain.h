@@ -20,17 +20,19 @@
 //   -> output (MidiOutput) -> the engine's port.
 // Auditions enter at the note accounting; messages that are not the pads' pass from the pads
 // stage straight to the output. The chain is the engine's one listener: each cycle it first lets
-// the output send what it owes and the input look at its drops, then takes the GUI's work (a new
-// pad table, then the commands in order, each run by the stage that owns its state, then the
-// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring, and
-// so does what the output sent, once a command has put the capture tap on it.
+// the output send what it owes and the input look at its drops, lets the shaping stage send what
+// is due, then takes the GUI's work (a new pad table, then the commands in order, each run by the
+// stage that owns its state, then the keyboard releases), then plays the cycle's input (what is
+// due by each message's time going first), and at the cycle's end sends the timed notes that
+// fall in it. Pad events go back to the GUI in a ring, and so does what the output sent, once a
+// command has put the capture tap on it.
 // Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
 // rings' own sides (commands(), events(), capture(), pads().publish() and releaseKey()).
 class MidiChain : public MidiEngineListener {
 public:
-    // drops: the input queue's count of lost messages; port: where the output stage sends;
-    // clock: the MIDI side's time, of pad events and of what is captured.
-    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, const MidiClock& clock,
+    // drops: the input queue's count of lost messages; port: where the output stage sends; clock:
+    // the MIDI side's time (the engine's), of the timed notes, the pad events and the capture.
+    MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, MidiClock& clock,
         PadTable* firstTable);
 
     void beginCycle() override;
@@ -38,6 +40,7 @@ public:
     // [CYCLE] Plays pad id with the event as a message of its own (tests, and a caller that is
     // the MIDI side).
     void playPad(unsigned int id, MidiEvent& event, bool playMode);
+    void endCycle() override;
 
     // [GUI] The two rings, and the pads stage for its tables and keyboard releases.
     MidiCommandQueue& commands() { return _commands; }
@@ -46,6 +49,9 @@ public:
     PadStage& pads() { return _pads; }
     // [CYCLE] The stages, for the side that runs them (and tests).
     NoteTracker& noteTracker() { return _tracker; }
+    // [CYCLE] the stage and its controls; [ANY] its state() and droppedNotes().
+    Shaper& shaper() { return _shaper; }
+    const Shaper& shaper() const { return _shaper; }
     MidiOutput& output() { return _output; }
     MidiInput& input() { return _input; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi/MidiPortListener.h"
+#include "midi/PlaySettings.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,14 @@ struct MidiCommand {
         COUNTER,
         RESET_COUNTS,
         VOICE_LEADING,
+        // The shaping stage's controls: the play settings (on: a pad set was loaded), the latch
+        // (on), the internal tempo (value, hundredths of a beat a minute); the pads' velocity
+        // curve (value, a VelocityCurve::Kind); the key or mode changed.
+        PLAY,
+        LATCH,
+        TEMPO,
+        VELOCITY_CURVE,
+        KEY,
         // A program change to the synthesiser, on the output channel.
         PROGRAM,
         // The channel pads and auditions sound on from now on.
@@ -43,5 +52,7 @@ struct MidiCommand {
     // A keyboard hit's number, so that its release finds it.
     std::uint32_t press = 0;
     HitCounter* counter = nullptr;
+    std::uint32_t value = 0;
+    PlaySettings play;
     std::array<std::int16_t, NOTES> notes {};
 };

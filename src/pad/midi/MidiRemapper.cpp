@@ -26,6 +26,7 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
           engine.inputDrops(), engine.output(), engine, new PadTable {}))
     , _guiCounter(nullptr)
     , _guiLeading(false)
+    , _play(*_chain, [this](const MidiCommand& command) { return push(command); })
     , _keyPresses {}
     , _shownEvent(0x90, 0, 0, 0)
     , _reconciledDrops(0)
@@ -58,7 +59,8 @@ MidiRemapper::~MidiRemapper()
     // No cycle reaches the chain from here on: this thread has it, and takes what the MIDI
     // thread left of it.
     _chain->beginCycle();
-    _chain->noteTracker().releaseAll();
+    _chain->endCycle();
+    _chain->shaper().releaseAll();
 }
 
 void MidiRemapper::initialize()
@@ -116,6 +118,7 @@ void MidiRemapper::handOver()
     if (!_midiEngine.guiRunsCycles())
         return;
     _chain->beginCycle();
+    _chain->endCycle();
     if (!_quiet)
         drainEvents();
 }
@@ -130,9 +133,10 @@ bool MidiRemapper::sync(int milliseconds)
     };
     while (!done()) {
         // The MIDI thread may have stopped meanwhile: then this thread runs the MIDI side.
-        if (_midiEngine.guiRunsCycles())
+        if (_midiEngine.guiRunsCycles()) {
             _chain->beginCycle();
-        else
+            _chain->endCycle();
+        } else
             _midiEngine.wake();
         if (done())
             break;
@@ -223,6 +227,14 @@ void MidiRemapper::voiceLeading(bool on)
     MidiCommand command;
     command.kind = MidiCommand::VOICE_LEADING;
     command.on = on;
+    push(command);
+}
+
+void MidiRemapper::keyChanged()
+{
+    updatePadChords();
+    MidiCommand command;
+    command.kind = MidiCommand::KEY;
     push(command);
 }
 
@@ -358,6 +370,7 @@ MidiRemapper::Losses MidiRemapper::losses() const
     lost.input = _chain->input().lost();
     lost.output = _chain->output().lost();
     lost.commands = _chain->commands().dropped();
+    lost.strum = _chain->shaper().droppedNotes();
     return lost;
 }
 
@@ -386,6 +399,8 @@ void MidiRemapper::reportLosses()
         "hanging.");
     first(lost.commands, _reported.commands,
         "The MIDI side fell behind: keyboard hits or auditions were lost.");
+    first(lost.strum, _reported.strum,
+        "Too many strummed notes were waiting: the latest strums lost some of their notes.");
     const std::size_t leaked = _chain->pads().leakedTables();
     if (leaked != 0 && _leaksReported == 0)
         std::cout << "The MIDI side could not hand back pad tables: they are kept, not freed."

@@ -12,6 +12,7 @@
 #include "pad/midi/PadData.h"
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
+#include "pad/midi/PlayControls.h"
 
 #include <array>
 #include <bitset>
@@ -44,6 +45,8 @@ public:
         // Commands the ring had no room for (keyboard hits, auditions); releases are never lost.
         std::size_t commands = 0;
         std::size_t notes() const { return input + output + commands; }
+        // Strummed notes the shaping stage's full queue dropped (not messages: said apart).
+        std::size_t strum = 0;
     };
 
     explicit MidiRemapper(MidiEngine& engine);
@@ -65,6 +68,7 @@ public:
     // [CYCLE] A cycle's start and one message, as the engine gives them to the chain (tests and
     // benchmarks that drive the MIDI side themselves).
     void beginCycle() { _chain->beginCycle(); }
+    void endCycle() { _chain->endCycle(); }
     void handleMidiMessage(MidiEvent& event) { _chain->handleMidiMessage(event); }
     // [CYCLE] Plays pad id with the event, at the key state's play mode.
     void sendPadMidi(unsigned int id, MidiEvent& event);
@@ -128,6 +132,12 @@ public:
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
+    // The shaping stage's controls: play style, latch, tempo, velocity curve; what plays.
+    PlayControls& play() { return _play; }
+    // The key or mode changed: every pad's notes follow (updatePadChords()), latched chords end
+    // at once and held arpeggios play on in the new notes.
+    void keyChanged();
+
     // A program change (0 to 127) to the synthesiser, on the output channel.
     void program(int program);
     // The output channel (0 to 15) that pads and program changes sound on from now on (auditions
@@ -165,6 +175,7 @@ private:
     std::vector<PadEventListener*> _listeners;
     HitCounter* _guiCounter;
     bool _guiLeading;
+    PlayControls _play;
     // The number of each keyboard pad's last hit, counted per pad.
     std::array<std::uint32_t, PAD_COUNT> _keyPresses;
     // The event the listeners are told of, refilled for each; what they were last told of each

@@ -116,6 +116,8 @@ void PadStage::handleInput(MidiEvent& event)
         }
         _inputReleased[id] = false;
         _inputHeld[id] = !release;
+        if (!release && bytes.size() >= 3)
+            event.message()[2] = _curve.apply(bytes[2]);
         play(id, event, KeyState::INSTANCE()->playMode());
     } else if (bytes[0] != 0xD0) {
         _output.send(event);
@@ -135,16 +137,18 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
     const std::vector<unsigned char>& bytes = event.message();
     const bool note = isNoteMessage(bytes);
     const bool release = note && isRelease(bytes);
+    // A latched pad's own hit ends it and plays nothing.
+    const bool ends = note && !release && _chords.latched(id);
 
     PadNotice notice;
     notice.pad = static_cast<std::uint8_t>(id);
     notice.status = bytes.empty() ? 0 : bytes[0];
     notice.data1 = bytes.size() > 1 ? bytes[1] : -1;
     notice.data2 = bytes.size() > 2 ? bytes[2] : -1;
-    notice.root = pad.chord().empty() ? PadEvent::NO_ROOT
-                                      : static_cast<std::uint8_t>(pad.chord().root() - 1);
+    notice.root = pad.chord().empty() || ends ? PadEvent::NO_ROOT
+                                              : static_cast<std::uint8_t>(pad.chord().root() - 1);
     // Counted before the notes go out, and before the GUI can hear of it.
-    notice.counted = _counter != nullptr && _counter->countHit(pad, event, playMode);
+    notice.counted = !ends && _counter != nullptr && _counter->countHit(pad, event, playMode);
     notice.time = _clock.now();
     if (note) {
         // Whoever released the pad, the input holds it no longer.
@@ -164,7 +168,9 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
     if (note) {
         // A release turns off what its hit sounded; with no hit before it, nothing: it would cut
         // notes the program never sounded, which another sender may hold.
-        if (!release)
+        if (ends)
+            _chords.sound(id, form, notes.data(), 0);
+        else if (!release)
             soundPad(id, form, notes);
         else
             _chords.release(id, form);
@@ -209,6 +215,23 @@ void PadStage::rememberSounded(const int* notes, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         _previous.values[i] = NoteTracker::foldNote(notes[i]);
     _previous.size = static_cast<unsigned int>(count);
+}
+
+void PadStage::retuneHeld()
+{
+    std::uint32_t held = _heldPads.load(std::memory_order_relaxed);
+    while (held != 0) {
+        const unsigned int id = static_cast<unsigned int>(__builtin_ctz(held));
+        held &= held - 1;
+        const std::vector<int>& notes = _table->pads[id].outputNotes();
+        if (_leading && _previous.size > 0 && !notes.empty()
+            && notes.size() <= VoiceLeader::MAX_LED) {
+            const VoiceLeader::Notes led = VoiceLeader::lead(_previous.span(), notes);
+            _chords.retune(id, led.values.data(), led.size);
+        } else {
+            _chords.retune(id, notes.data(), notes.size());
+        }
+    }
 }
 
 void PadStage::keyPressed(const MidiCommand& command)

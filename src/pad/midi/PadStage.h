@@ -6,6 +6,7 @@
 #include "midi/MidiInputListener.h"
 #include "midi/MidiSender.h"
 #include "midi/SpscRing.h"
+#include "midi/VelocityCurve.h"
 #include "music/VoiceLeader.h"
 #include "pad/midi/HitCounter.h"
 #include "pad/midi/MidiCommand.h"
@@ -23,10 +24,12 @@
 // next stage as a chord of the pad's source (pad i is source i); every other message passes on to
 // the output unchanged, but channel pressure on the pads' channel, and notes on it that belong to
 // no pad, which are dropped. A release turns off exactly what its hit sounded; a release with no
-// hit before it sends nothing. Threads (midi/Threads.h): [CYCLE] owns the table it plays, the pads
-// held and the chord before; [GUI] hands it tables (publish()), frees those it let go
-// (freeRetired()) and releases keyboard pads (releaseKey()): atomics and rings, never a lock. [ANY]
-// heldPads().
+// hit before it sends nothing. A controller pad's velocity goes through the velocity curve
+// (keyboard pads keep theirs). The hit of a pad the next stage holds latched only ends it: it
+// sounds nothing and is not counted.
+// Threads (midi/Threads.h): [CYCLE] owns the table it plays, the pads held and the chord before;
+// [GUI] hands it tables (publish()), frees those it let go (freeRetired()) and releases keyboard
+// pads (releaseKey()): atomics and rings, never a lock. [ANY] heldPads().
 class PadStage : public MidiInputListener {
 public:
     static const unsigned int PAD_COUNT = 16;
@@ -57,6 +60,11 @@ public:
     // [CYCLE] The counter forgets; the GUI hears of it through the events.
     void resetCounts();
     void leading(bool on) { _leading = on; }
+    // [CYCLE] The controller pads' velocity curve, from the next hit.
+    void velocityCurve(VelocityCurve::Kind kind) { _curve.kind(kind); }
+    // [CYCLE] The key or mode changed: each held pad's chord in the new notes, to the next stage
+    // (led from the chord before when voice leading is on), for what it plays from now on.
+    void retuneHeld();
     // [CYCLE] The channel (0 to 15) the pads' chords sound on, whatever channel hit them.
     void outputChannel(unsigned int channel) { _channel = static_cast<unsigned char>(channel); }
 
@@ -105,6 +113,7 @@ private:
     // and mode changes: they are the notes that sounded.
     bool _leading;
     VoiceLeader::Notes _previous;
+    VelocityCurve _curve;
     // Pads whose last message from the MIDI input was a hit.
     std::bitset<PAD_COUNT> _inputHeld;
     // Pads that an input change released: the old hold's own release is dropped.

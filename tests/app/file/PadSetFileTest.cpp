@@ -1,6 +1,7 @@
 #include "app/file/PadSetFile.h"
 
 #include "TestKeyState.h"
+#include "TestPlaySettings.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Voicings.h"
@@ -542,3 +543,124 @@ TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)
 }
 
 } // namespace
+
+// Every style, and a block style with a value off its default, is written as one Play element
+// after the last Pad record and read back as it was; a file without one plays block again.
+TEST_F(PadSetFileTest, EveryPlayStyleRoundTripsAfterTheLastPadRecord)
+{
+    using Style = PlaySettings::Style;
+    using Rate = PlaySettings::Rate;
+    const struct {
+        PlaySettings play;
+        const char* element;
+    } cases[] = {
+        { playStyle(Style::STRUM_UP, 25, Rate::EIGHTH, 80, 1),
+            R"(<Play style="strum-up" step="25" rate="1/8" gate="80" octaves="1" />)" },
+        { playStyle(Style::STRUM_DOWN, 0, Rate::EIGHTH, 80, 1),
+            R"(<Play style="strum-down" step="0" rate="1/8" gate="80" octaves="1" />)" },
+        { playStyle(Style::STRUM_ALTERNATE, 100, Rate::QUARTER, 80, 1),
+            R"(<Play style="strum-alternate" step="100" rate="1/4" gate="80" octaves="1" />)" },
+        { playStyle(Style::ARP_UP, 25, Rate::EIGHTH_TRIPLET, 10, 3),
+            R"(<Play style="arp-up" step="25" rate="1/8T" gate="10" octaves="3" />)" },
+        { playStyle(Style::ARP_DOWN, 25, Rate::SIXTEENTH, 100, 2),
+            R"(<Play style="arp-down" step="25" rate="1/16" gate="100" octaves="2" />)" },
+        { playStyle(Style::ARP_UPDOWN, 25, Rate::SIXTEENTH_TRIPLET, 55, 1),
+            R"(<Play style="arp-updown" step="25" rate="1/16T" gate="55" octaves="1" />)" },
+        { playStyle(Style::ARP_UPDOWN, 25, Rate::THIRTY_SECOND, 80, 1),
+            R"(<Play style="arp-updown" step="25" rate="1/32" gate="80" octaves="1" />)" },
+        { playStyle(Style::BLOCK, 30, Rate::EIGHTH, 80, 1),
+            R"(<Play style="block" step="30" rate="1/8" gate="80" octaves="1" />)" },
+    };
+    setFixturePads(_remapper);
+    const QString name = path("styled.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        _remapper.play().settings(c.play);
+        ASSERT_TRUE(PadSetFile::save(_remapper, name));
+        const std::string text = readFile(name).toStdString();
+        const std::string tail
+            = "    </Pad>\n    " + std::string(c.element) + "\n</PadController>\n";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+        MidiEngine engine;
+        MidiRemapper loaded(engine);
+        loaded.initialize();
+        ASSERT_TRUE(PadSetFile::load(loaded, name));
+        EXPECT_EQ(loaded.play().state().settings, c.play);
+        EXPECT_EQ(snapshot(loaded), snapshot(_remapper));
+    }
+    // The fixture has none: it plays block, and saves byte for byte as it always did.
+    ASSERT_TRUE(PadSetFile::load(_remapper, FIXTURE));
+    EXPECT_EQ(_remapper.play().state().settings, PlaySettings {});
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    EXPECT_EQ(readFile(name), readFile(FIXTURE));
+}
+
+// The Play element is read by its attributes' names, whatever their order, with defaults for
+// those missing and a later program's own skipped, as are elements after it it does not know;
+// an unknown style or a value out of range refuses the whole file, pads and style alike.
+TEST_F(PadSetFileTest, ThePlayElementIsReadByNameAndABadValueRefusesTheWholeFile)
+{
+    const std::string good
+        = R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok"><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)";
+    const auto doc = [&](const std::string& after) {
+        return "<PadController>" + good + after + "</PadController>";
+    };
+    using Style = PlaySettings::Style;
+    const struct {
+        std::string after;
+        PlaySettings play;
+    } accepted[] = {
+        { R"(<Play octaves="2" rate="1/16T" style="arp-down" gate="30" step="5" />)",
+            playStyle(Style::ARP_DOWN, 5, PlaySettings::Rate::SIXTEENTH_TRIPLET, 30, 2) },
+        { R"(<Play style="strum-up" />)",
+            playStyle(Style::STRUM_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+        { R"(<Play style="arp-up" swing="60" /><Mode name="dorian" />)",
+            playStyle(Style::ARP_UP, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+        { R"(<Play step=" 40 " />)",
+            playStyle(Style::BLOCK, 40, PlaySettings::Rate::EIGHTH, 80, 1) },
+        { R"(<Play style="strum-down" /><Pad id="3" inputNote="1" />)",
+            playStyle(Style::STRUM_DOWN, 25, PlaySettings::Rate::EIGHTH, 80, 1) },
+    };
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.after);
+        loadText(doc(c.after), true, _remapper);
+        EXPECT_EQ(_remapper.play().state().settings, c.play);
+        EXPECT_EQ(_remapper.padData(9).chord().label(), "ok");
+    }
+    EXPECT_EQ(_remapper.padData(3).chord().label(), "p3") << "no Pad record after the Play element";
+
+    const struct {
+        std::string after;
+        const char* reason;
+    } refused[] = {
+        { R"(<Play style="sideways" />)",
+            R"(play style: style "sideways" is none of block, strum-up, strum-down, strum-alternate, arp-up, arp-down, arp-updown)" },
+        { R"(<Play style="Strum-Up" />)", "is none of block" },
+        { R"(<Play step="23" />)", R"(play style: step "23" is not 0 to 100 in steps of 5)" },
+        { R"(<Play step="105" />)", "step \"105\" is not 0 to 100" },
+        { R"(<Play step="-5" />)", "step \"-5\" is not 0 to 100" },
+        { R"(<Play step="25ms" />)", "step \"25ms\" is not 0 to 100" },
+        { R"(<Play step="" />)", "step \"\" is not 0 to 100" },
+        { R"(<Play rate="1/3" />)", R"(rate "1/3" is none of 1/4, 1/8, 1/8T, 1/16, 1/16T, 1/32)" },
+        { R"(<Play gate="9" />)", "gate \"9\" is not 10 to 100" },
+        { R"(<Play gate="101" />)", "gate \"101\" is not 10 to 100" },
+        { R"(<Play octaves="0" />)", "octaves \"0\" is not 1 to 3" },
+        { R"(<Play octaves="4" />)", "octaves \"4\" is not 1 to 3" },
+        { R"(<Play style="arp-up" /><Play style="arp-down" />)", "more than one Play element" },
+        { R"(<Play style="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" />)",
+            R"(style "aaaaaaaaaaaaaaaaaaaa..." is none)" },
+    };
+    PlaySettings before = playStyle(Style::ARP_UPDOWN, 35, PlaySettings::Rate::QUARTER, 70, 3);
+    _remapper.play().settings(before);
+    setPad(_remapper, 9, 50, 3, "before", { 2 });
+    const std::vector<PadState> pads = snapshot(_remapper);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.after);
+        const std::string out = loadText(doc(c.after), false, _remapper);
+        EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+        EXPECT_EQ(snapshot(_remapper), pads);
+        EXPECT_EQ(_remapper.play().state().settings, before);
+    }
+}

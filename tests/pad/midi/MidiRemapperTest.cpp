@@ -2,8 +2,10 @@
 
 #include "AllocationCount.h"
 #include "MidiRemapperCases.h"
+#include "RecordingStages.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
+#include "midi/PlaySettings.h"
 #include "music/VoiceLeader.h"
 
 #include <gtest/gtest.h>
@@ -710,4 +712,52 @@ TEST_F(MidiRemapperTest, theCaptureKeepsWhatSoundsButNotPanicsResetsOrTheClock)
     EXPECT_EQ(padTimes.times[2], times[9]);
     EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
     EXPECT_EQ(tap.dropped(), 0u);
+}
+
+// A strum's notes go out one step apart, each at its own time, and the capture keeps them at
+// those times, not at the hit's: note k on at k steps after the hit, off k steps after the
+// release.
+TEST_F(MidiRemapperTest, theCaptureKeepsAStrumsNotesAtTheirOwnTimes)
+{
+    stages::SteppingClock clock;
+    clock.cycle(0, 1024);
+    engine->standInClock(&clock);
+    engine->addListener(&remapper->listener());
+    PlaySettings strum;
+    strum.style = PlaySettings::Style::STRUM_UP;
+    remapper->play().settings(strum);
+    remapper->capture(true);
+    const auto cycle = [&](std::uint64_t first, std::vector<unsigned char>* message) {
+        clock.cycle(first, 1024);
+        if (message)
+            MidiEngine::callback(0.0, message, engine.get());
+        else
+            engine->runCycle();
+    };
+    std::vector<unsigned char> hit { 0x90, 36, 100 }, release { 0x80, 36, 0 };
+    cycle(1024, &hit);
+    cycle(2048, nullptr);
+    cycle(3072, nullptr);
+    cycle(4096, &release);
+    for (std::uint64_t first = 5120; first < 8192; first += 1024)
+        cycle(first, nullptr);
+    remapper->capture(false);
+    engine->removeListener(&remapper->listener());
+    engine->standInClock(nullptr);
+
+    std::vector<std::pair<std::uint64_t, Bytes>> kept;
+    CaptureTap::Message m;
+    while (remapper->captured().next(m))
+        kept.push_back({ m.time, Bytes(m.bytes, m.bytes + m.size) });
+    // 25 ms at 48 kHz: 1200 frames a step.
+    const std::vector<std::pair<std::uint64_t, Bytes>> expected {
+        { 1024, { 0x90, 60, 100 } },
+        { 2224, { 0x90, 64, 100 } },
+        { 3424, { 0x90, 67, 100 } },
+        { 4096, { 0x80, 60, 0 } },
+        { 5296, { 0x80, 64, 0 } },
+        { 6496, { 0x80, 67, 0 } },
+    };
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(silent());
 }
