@@ -356,12 +356,13 @@ public:
     {
         std::atomic<std::size_t> drops { 0 };
         StampingPort port(_output);
-        auto* table = new PadTable;
+        std::vector<PadData> pads;
         for (unsigned int id = 0; id < 16; ++id) {
-            table->pads.emplace_back(id);
-            table->pads.back().setChord(seventh(id % 7 + 1));
+            pads.emplace_back(id);
+            pads.back().inputNote(static_cast<int>(36 + id));
+            pads.back().setChord(seventh(id % 7 + 1));
         }
-        MidiChain chain(drops, port, table);
+        MidiChain chain(drops, port, PadTable::of(pads));
         std::vector<long> samples;
         samples.reserve(hits);
         GuiThread gui([&chain](std::atomic<bool>& stop) {

@@ -12,6 +12,7 @@ QString settingsFile()
 
 const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
+const char* const SUSTAIN = "midi/sustain";
 
 } // namespace
 
@@ -38,4 +39,14 @@ bool Settings::voiceLeading() const
 void Settings::voiceLeading(bool on)
 {
     _settings.setValue(VOICE_LEADING, on);
+}
+
+bool Settings::sustain() const
+{
+    return _settings.value(SUSTAIN, false).toBool();
+}
+
+void Settings::sustain(bool on)
+{
+    _settings.setValue(SUSTAIN, on);
 }

@@ -16,6 +16,9 @@ public:
     // Voice leading on or off.
     bool voiceLeading() const;
     void voiceLeading(bool on);
+    // Sustain held in the program ("Sustain holds chords"), off by default.
+    bool sustain() const;
+    void sustain(bool on);
 
     // Where the settings are kept.
     QString fileName() const { return _settings.fileName(); }

@@ -1,7 +1,10 @@
 #include "app/Window.h"
 
+#include "app/Controls.h"
+#include "app/ControlsMenu.h"
 #include "app/HistoryKeeper.h"
 #include "app/MidiPortMenu.h"
+#include "app/PadSetFolder.h"
 #include "app/Settings.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
@@ -53,6 +56,8 @@ Window::Window()
     , _voiceLeadingAction(nullptr)
     , _midiMenu(nullptr)
     , _padScanCodes {}
+    , _controls(nullptr)
+    , _suggestedKeyPad(-1)
 {
     setWindowTitle(tr("Chord Pallomex"));
     setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
@@ -235,6 +240,8 @@ void Window::tick()
 {
     if (_padController) {
         _padController->drainEvents();
+        if (_controls)
+            _controls->frame();
         // Until the next start.
         const std::size_t lost = _padController->remapper().losses().notes();
         statusField(
@@ -287,6 +294,11 @@ int Window::padOfKey(int key)
 
 void Window::keyPressEvent(QKeyEvent* event)
 {
+    // Learning takes its keys first: F2, F3, Escape, and a command key choosing its command.
+    if (_controls && _controls->keyPressed(event)) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     KeyState* keyState = KeyState::INSTANCE();
     const bool control = event->modifiers() == Qt::ControlModifier;
     const int pad = padOfKey(event->key());
@@ -302,26 +314,18 @@ void Window::keyPressEvent(QKeyEvent* event)
     } else {
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: {
-            int k = keyState->key() + 1;
-            if (k > 11)
-                k = keyState->key() - 11;
-            keyState->key(k);
+        case Qt::Key_Equal:
+            keyUp();
             break;
-        }
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: {
-            int k = keyState->key() - 1;
-            if (k < 0)
-                k = keyState->key() + 11;
-            keyState->key(k);
+        case Qt::Key_Underscore:
+            keyDown();
             break;
-        }
         case Qt::Key_BracketLeft:
-            keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+            previousMode();
             break;
         case Qt::Key_BracketRight:
-            keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+            nextMode();
             break;
         case Qt::Key_Space:
             setPlayMode(!keyState->playMode());
@@ -348,6 +352,16 @@ void Window::keyPressEvent(QKeyEvent* event)
             if (!event->isAutoRepeat())
                 voiceLeading(!_voiceLeading);
             break;
+        case Qt::Key_Z:
+            if (!event->isAutoRepeat())
+                pressSuggested();
+            break;
+        case Qt::Key_PageDown:
+            stepPadSet(1);
+            break;
+        case Qt::Key_PageUp:
+            stepPadSet(-1);
+            break;
         default:
             selectorKeyPress(event, control);
             break;
@@ -364,6 +378,8 @@ void Window::keyReleaseEvent(QKeyEvent* event)
             releasePad(static_cast<unsigned int>(pad));
         else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             stopAudition();
+        else if (event->key() == Qt::Key_Z)
+            releaseSuggested();
     }
     QMainWindow::keyReleaseEvent(event);
 }
@@ -413,6 +429,7 @@ void Window::releaseKeyboardPads()
     for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad))
             releasePad(pad);
+    _suggestedKeyPad = -1;
     // A held Return's release will not come either.
     stopAudition();
 }
@@ -615,11 +632,153 @@ bool Window::openPadSet(const QString& fileName)
         return false;
     }
     _padController->updateUI();
+    _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
     return true;
 }
 
 void Window::remember(const QString& fileName)
 {
+    _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
     if (_settings)
         _settings->lastPadSet(QFileInfo(fileName).absoluteFilePath());
+}
+
+// ---- MIDI control ----
+
+void Window::controls(Controls* controls)
+{
+    _controlsMenu.reset();
+    _controls = controls;
+    if (controls)
+        _controlsMenu = std::make_unique<ControlsMenu>(*controls, *_midiMenu, this);
+}
+
+void Window::runCommand(ControlCommand command, unsigned int value, bool done)
+{
+    switch (command) {
+    case ControlCommand::KEY_UP:
+        keyUp();
+        break;
+    case ControlCommand::KEY_DOWN:
+        keyDown();
+        break;
+    case ControlCommand::MODE_NEXT:
+        nextMode();
+        break;
+    case ControlCommand::MODE_PREVIOUS:
+        previousMode();
+        break;
+    case ControlCommand::EDIT_PLAY:
+        setPlayMode(!KeyState::INSTANCE()->playMode());
+        break;
+    case ControlCommand::SUGGEST_MODE_NEXT:
+        toggleSuggestMode();
+        break;
+    case ControlCommand::VOICE_LEADING:
+        voiceLeading(!_voiceLeading);
+        break;
+    case ControlCommand::PANIC:
+        if (done)
+            std::cout << "All notes off" << std::endl;
+        else
+            panic();
+        break;
+    case ControlCommand::PAD_SET_NEXT:
+        stepPadSet(1);
+        break;
+    case ControlCommand::PAD_SET_PREVIOUS:
+        stepPadSet(-1);
+        break;
+    case ControlCommand::PAD_SET_SELECT:
+        selectPadSet(value);
+        break;
+    case ControlCommand::LEARN:
+        if (_controls)
+            _controls->startLearning();
+        break;
+    default:
+        // Kept in the controls file, but nothing in this program runs it.
+        statusMessage(std::string(controlCommandInfo(command).name) + ": not in this program");
+        break;
+    }
+}
+
+void Window::keyUp()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    int k = keyState->key() + 1;
+    if (k > 11)
+        k = keyState->key() - 11;
+    keyState->key(k);
+}
+
+void Window::keyDown()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    int k = keyState->key() - 1;
+    if (k < 0)
+        k = keyState->key() + 11;
+    keyState->key(k);
+}
+
+void Window::nextMode()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+}
+
+void Window::previousMode()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+}
+
+void Window::stepPadSet(int by)
+{
+    openFromFolder(PadSetFolder::step(_padSetPlace, by));
+}
+
+void Window::selectPadSet(unsigned int index)
+{
+    openFromFolder(PadSetFolder::at(_padSetPlace, index));
+}
+
+void Window::openFromFolder(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        statusMessage("No folder of pad sets: open or save a pad set first");
+        return;
+    }
+    // A file that does not load is stepped past next time.
+    _padSetPlace = fileName;
+    if (!openPadSet(fileName))
+        return;
+    remember(fileName);
+    std::cout << "Pad set: " << fileName.toStdString() << std::endl;
+    statusMessage("Pad set: " + QFileInfo(fileName).fileName().toStdString());
+}
+
+void Window::pressSuggested()
+{
+    if (!_padController || !_controls)
+        return;
+    // What the MIDI side played so far, the latest hit included.
+    _padController->drainEvents();
+    const int pad = _controls->suggestedChord().choose();
+    if (pad < 0) {
+        statusMessage("No suggestion yet");
+        return;
+    }
+    releaseSuggested();
+    _suggestedKeyPad = pad;
+    pressPad(static_cast<unsigned int>(pad));
+}
+
+void Window::releaseSuggested()
+{
+    if (_suggestedKeyPad < 0)
+        return;
+    const auto pad = static_cast<unsigned int>(_suggestedKeyPad);
+    _suggestedKeyPad = -1;
+    releasePad(pad);
 }

@@ -1,13 +1,8 @@
 #include "stat/HistoryFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
+#include "util/file/TextFile.h"
+
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,46 +45,11 @@ bool degree(const std::string& word, unsigned int& out)
     return true;
 }
 
-std::string errnoText(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 std::string HistoryFile::defaultPath()
 {
-    std::string base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.local/share";
-    }
-    return base + "/pallomex/history.txt";
+    return TextFile::dataHome() + "/pallomex/history.txt";
 }
 
 HistoryFile::HistoryFile(std::string path)
@@ -225,84 +185,24 @@ HistoryFile::Read HistoryFile::parse(
 
 HistoryFile::Read HistoryFile::read(PadStatistics::Snapshot& snapshot, std::string& reason) const
 {
-    const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return Read::MISSING;
-        reason = errnoText("cannot be opened");
-        return Read::BAD;
-    }
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = errnoText("cannot be read");
-            ::close(fd);
-            return Read::BAD;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > MAX_SIZE) {
-            ::close(fd);
-            reason = "larger than " + std::to_string(MAX_SIZE) + " bytes";
-            return Read::BAD;
-        }
+    switch (TextFile(_path).read(text, reason, MAX_SIZE)) {
+    case TextFile::Read::MISSING:
+        return Read::MISSING;
+    case TextFile::Read::FAILED:
+        return Read::BAD;
+    case TextFile::Read::LOADED:
+        break;
     }
-    ::close(fd);
     return parse(text, snapshot, reason);
 }
 
 bool HistoryFile::write(const PadStatistics::Snapshot& snapshot, std::string& reason) const
 {
-    const std::filesystem::path path(_path);
-    std::error_code error;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), error);
-    if (error) {
-        reason
-            = "the folder " + path.parent_path().string() + " cannot be made: " + error.message();
-        return false;
-    }
-    const std::string temporary = _path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        reason = errnoText(temporary + " cannot be made");
-        return false;
-    }
-    std::string failure;
-    if (!writeAll(fd, format(snapshot)) || ::fsync(fd) != 0)
-        failure = errnoText(temporary + " cannot be written");
-    if (::close(fd) != 0 && failure.empty())
-        failure = errnoText(temporary + " cannot be written");
-    if (failure.empty() && ::rename(temporary.c_str(), _path.c_str()) != 0)
-        failure = errnoText("cannot replace " + _path);
-    if (!failure.empty()) {
-        reason = failure;
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return TextFile(_path).write(format(snapshot), reason);
 }
 
 std::string HistoryFile::moveAside(std::string& reason) const
 {
-    std::string aside = _path + ".bad";
-    for (int n = 2; exists(aside) && n < 1000; ++n)
-        aside = _path + "." + std::to_string(n) + ".bad";
-    if (::rename(_path.c_str(), aside.c_str()) != 0) {
-        reason = errnoText("cannot be moved to " + aside);
-        return std::string();
-    }
-    return aside;
+    return TextFile(_path).moveAside(reason);
 }

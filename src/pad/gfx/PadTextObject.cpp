@@ -28,6 +28,7 @@ PadTextObject::PadTextObject(float a, float b, float c)
     , octaveText(FONT_FILE)
     , keyText(FONT_FILE)
     , voicingText(FONT_FILE)
+    , _outline(24.0f, 24.0f, 2.0f)
 {
     setUpText(labelText, 5, "empty");
     labelText.translate(2.0f, 2.0f, 3.0f);
@@ -38,6 +39,16 @@ PadTextObject::PadTextObject(float a, float b, float c)
     keyText.color(96, 96, 96, 255);
     setUpText(voicingText, 3, "");
     voicingText.translate(MARGIN, MARGIN, 3.0f);
+    // Two units wider than the pad all round, its top just above the plate and below the pad's.
+    _outline.translate(-2.0f, -2.0f, 0.5f);
+    _outline.color(255, 190, 0, 255);
+    _outline.emission(1.0f);
+    _outline.visible(false);
+}
+
+void PadTextObject::outline(bool on)
+{
+    _outline.visible(on);
 }
 
 void PadTextObject::setVoicingName(const std::string& name)
@@ -77,5 +88,6 @@ void PadTextObject::drawComponent()
     octaveText.drawObject();
     keyText.drawObject();
     voicingText.drawObject();
+    _outline.drawObject();
     padObject.drawObject();
 }

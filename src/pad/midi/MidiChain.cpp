@@ -1,11 +1,14 @@
 #include "pad/midi/MidiChain.h"
 
+#include "key/KeyState.h"
+
 MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable)
     : _output(port)
     , _tracker(_output)
     , _shaper(_tracker)
     , _pads(firstTable, _shaper, _output, _events)
-    , _input(drops, _pads)
+    , _controls(_pads, *this)
+    , _input(drops, _controls)
     , _scratch(0xB0, 0, 0, 0)
 {
     for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
@@ -54,7 +57,8 @@ void MidiChain::run(const MidiCommand& command)
     case MidiCommand::PORT:
         switch (command.change) {
         case MidiPortChange::INPUT_CHANGED:
-            _pads.releaseInputPads();
+            // The controls' edges and what the input held, the pads' and the suggested chord.
+            _controls.inputLost();
             break;
         case MidiPortChange::OUTPUT_LEAVING:
         case MidiPortChange::OUTPUT_GONE:
@@ -77,7 +81,26 @@ void MidiChain::run(const MidiCommand& command)
     case MidiCommand::VOICE_LEADING:
         _pads.leading(command.on);
         break;
+    case MidiCommand::SUSTAIN:
+        _pads.sustain(command.on);
+        break;
     }
+}
+
+bool MidiChain::run(ControlCommand command, unsigned int)
+{
+    switch (command) {
+    case ControlCommand::PANIC:
+        panic();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MidiChain::pressSuggested(unsigned int pad, unsigned int velocity)
+{
+    _pads.pressSuggested(pad, velocity, KeyState::INSTANCE()->playMode());
 }
 
 void MidiChain::panic()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/ControlActions.h"
+#include "control/ControlStage.h"
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiInput.h"
 #include "midi/MidiOutput.h"
@@ -13,16 +15,18 @@
 #include <cstddef>
 
 // The MIDI side of the program as a chain of stages, in the order the data flows:
-//   input (MidiInput) -> pads (PadStage) -> shaping (Shaper) -> note accounting (NoteTracker)
-//   -> output (MidiOutput) -> the engine's port.
+//   input (MidiInput) -> control (ControlStage) -> pads (PadStage) -> shaping (Shaper)
+//   -> note accounting (NoteTracker) -> output (MidiOutput) -> the engine's port.
 // Auditions enter at the note accounting; messages that are not the pads' pass from the pads
-// stage straight to the output. The chain is the engine's one listener: each cycle it first lets
-// the output send what it owes and the input look at its drops, then takes the GUI's work (a new
-// pad table, then the commands in order, each run by the stage that owns its state, then the
-// keyboard releases), then plays the cycle's input. Pad events go back to the GUI in a ring.
-// Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
-// rings' own sides (commands(), events(), pads().publish() and releaseKey()).
-class MidiChain : public MidiEngineListener {
+// stage straight to the output. What a control runs on the MIDI side, the chain gives to the
+// stage that owns its state, in the control's own cycle (ControlActions). The chain is the engine's
+// one listener: each cycle it first lets the output send what it owes and the input look at its
+// drops, then takes the GUI's work (a new pad table, then the commands in order, each run by the
+// stage that owns its state, then the keyboard releases), then plays the cycle's input. Pad events
+// go back to the GUI in a ring. Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage()
+// and the stages; [GUI] the rings' own sides (commands(), events(), pads().publish() and
+// releaseKey(), and the control stage's publish(), learn(), suggestion() and notices()).
+class MidiChain : public MidiEngineListener, private ControlActions {
 public:
     // drops: the input queue's count of lost messages; port: where the output stage sends.
     MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, PadTable* firstTable);
@@ -34,6 +38,7 @@ public:
     MidiCommandQueue& commands() { return _commands; }
     PadEventQueue& events() { return _events; }
     PadStage& pads() { return _pads; }
+    ControlStage& controls() { return _controls; }
     // [CYCLE] The stages, for the side that runs them (and tests).
     NoteTracker& noteTracker() { return _tracker; }
     MidiOutput& output() { return _output; }
@@ -42,6 +47,11 @@ public:
 private:
     void run(const MidiCommand& command);
     void panic();
+    // ControlActions, [CYCLE].
+    bool run(ControlCommand command, unsigned int value) override;
+    std::uint32_t latestHit() const override { return _pads.latestHit(); }
+    void pressSuggested(unsigned int pad, unsigned int velocity) override;
+    void releaseSuggested() override { _pads.releaseSuggested(); }
 
     MidiCommandQueue _commands;
     PadEventQueue _events;
@@ -49,6 +59,7 @@ private:
     NoteTracker _tracker;
     Shaper _shaper;
     PadStage _pads;
+    ControlStage _controls;
     MidiInput _input;
     // An audition's or panic's own message, refilled in place.
     MidiEvent _scratch;

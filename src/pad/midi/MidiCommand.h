@@ -24,7 +24,9 @@ struct MidiCommand {
         PORT,
         COUNTER,
         RESET_COUNTS,
-        VOICE_LEADING
+        VOICE_LEADING,
+        // Sustain held in the program, on or off.
+        SUSTAIN
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

@@ -22,7 +22,7 @@ std::vector<MidiChain*>& keptChains()
 
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
-    , _chain(std::make_unique<MidiChain>(engine.inputDrops(), engine.output(), new PadTable {}))
+    , _chain(std::make_unique<MidiChain>(engine.inputDrops(), engine.output(), PadTable::of({})))
     , _guiCounter(nullptr)
     , _guiLeading(false)
     , _keyPresses {}
@@ -32,6 +32,7 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
     , _leaksReported(0)
     , _countsChanged(false)
     , _quiet(false)
+    , _padsVersion(0)
 {
 }
 
@@ -74,7 +75,7 @@ void MidiRemapper::initPadData()
         _padIdList.push_back(note);
     }
     // The chain takes them at the start of its next cycle, before any message.
-    _chain->pads().publish(new PadTable { _pads });
+    _chain->pads().publish(PadTable::of(_pads));
     handOver();
 }
 
@@ -217,6 +218,23 @@ void MidiRemapper::voiceLeading(bool on)
     push(command);
 }
 
+void MidiRemapper::sustain(bool on)
+{
+    MidiCommand command;
+    command.kind = MidiCommand::SUSTAIN;
+    command.on = on;
+    push(command);
+}
+
+std::bitset<128> MidiRemapper::padNotes() const
+{
+    std::bitset<128> notes;
+    for (const PadData& pad : _pads)
+        if (pad.inputNote() >= 0 && pad.inputNote() < 128)
+            notes.set(static_cast<std::size_t>(pad.inputNote()));
+    return notes;
+}
+
 void MidiRemapper::releaseAll()
 {
     MidiCommand command;
@@ -261,6 +279,7 @@ void MidiRemapper::drainEvents()
     PadEventQueue& events = _chain->events();
     events.draining();
     _chain->pads().freeRetired();
+    _chain->controls().freeRetired();
     PadNotice notice;
     _countsChanged = false;
     while (events.pop(notice))
@@ -295,9 +314,12 @@ void MidiRemapper::deliver(const PadNotice& notice)
              static_cast<int>(notice.data2) })
         if (byte >= 0)
             event.message().push_back(static_cast<unsigned char>(byte));
-    if (event.isNoteOn())
+    if (event.isNoteOn()) {
         _shownHeld.set(notice.pad);
-    else if (event.isNoteOff())
+        if (notice.hit != 0)
+            _latestHit = { notice.hit, notice.pad, notice.root };
+    }
+    if (event.isNoteOff())
         _shownHeld.reset(notice.pad);
     PadEvent padEvent(_pads[notice.pad], event, notice.root);
     // By index: a listener may register another one while the loop runs.
@@ -316,7 +338,7 @@ void MidiRemapper::reconcile()
         PadNotice notice;
         notice.pad = static_cast<std::uint8_t>(id);
         notice.status = isHeld ? 0x90 : 0x80;
-        notice.data1 = _padIdList[id];
+        notice.data1 = _pads[id].inputNote() & 0x7F;
         notice.data2 = isHeld ? 100 : 0;
         const Chord& chord = _pads[id].chord();
         notice.root
@@ -331,6 +353,7 @@ MidiRemapper::Losses MidiRemapper::losses() const
     lost.input = _chain->input().lost();
     lost.output = _chain->output().lost();
     lost.commands = _chain->commands().dropped();
+    lost.controls = _chain->controls().notices().dropped();
     return lost;
 }
 
@@ -359,7 +382,9 @@ void MidiRemapper::reportLosses()
         "hanging.");
     first(lost.commands, _reported.commands,
         "The MIDI side fell behind: keyboard hits or auditions were lost.");
-    const std::size_t leaked = _chain->pads().leakedTables();
+    first(lost.controls, _reported.controls,
+        "The display fell behind the controls: commands from the controller were lost.");
+    const std::size_t leaked = _chain->pads().leakedTables() + _chain->controls().leakedTables();
     if (leaked != 0 && _leaksReported == 0)
         std::cout << "The MIDI side could not hand back pad tables: they are kept, not freed."
                   << std::endl;
@@ -416,7 +441,8 @@ void MidiRemapper::publishPads(std::vector<PadData>& pads)
         assert(pad.id() < _pads.size());
         std::swap(_pads[pad.id()], pad);
     }
-    _chain->pads().publish(new PadTable { _pads });
+    _chain->pads().publish(PadTable::of(_pads));
+    ++_padsVersion;
     handOver();
 }
 

@@ -16,4 +16,6 @@ struct PadNotice {
     std::int16_t data2 = -1;
     std::uint8_t root = PadEvent::NO_ROOT;
     bool counted = false;
+    // A hit's number, counted over every hit the pads played (0 for a release).
+    std::uint32_t hit = 0;
 };
