@@ -129,7 +129,7 @@ void Controls::forget(const ControlSource& source)
         [&](const ControlBinding& b) { return b.source == source; });
     if (found == _bindings.end())
         return;
-    std::cout << "Forgot " << source.text() << " (" << controlCommandInfo(found->command).name
+    std::cout << "Forgot " << found->sourceText() << " (" << controlCommandInfo(found->command).name
               << ")" << std::endl;
     _bindings.erase(found);
     save();
@@ -151,16 +151,22 @@ void Controls::bind(const ControlSource& source, ControlCommand command)
         publish();
         return;
     }
-    // A control bound before moves to the new command.
+    // A control bound before moves to the new command (and a channel has one pad-set-select).
+    const ControlBinding learned { source, command };
     _bindings.erase(std::remove_if(_bindings.begin(), _bindings.end(),
-                        [&](const ControlBinding& b) { return b.source == source; }),
+                        [&](const ControlBinding& b) {
+                            return b.source == source
+                                || (learned.wholeChannel() && b.wholeChannel()
+                                    && b.source.channel == source.channel);
+                        }),
         _bindings.end());
-    _bindings.push_back({ source, command });
+    _bindings.push_back(learned);
     _step = Step::OFF;
     status("");
     save();
     publish();
-    const std::string line = "Bound " + source.text() + " to " + controlCommandInfo(command).name;
+    const std::string line
+        = "Bound " + learned.sourceText() + " to " + controlCommandInfo(command).name;
     std::cout << line << std::endl;
     _window.statusMessage(line);
 }

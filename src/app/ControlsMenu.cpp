@@ -76,7 +76,7 @@ void ControlsMenu::fillControls()
         return;
     }
     for (const ControlBinding& binding : _controls.bindings()) {
-        const QString text = QString::fromStdString(binding.source.text()) + QStringLiteral(": ")
+        const QString text = QString::fromStdString(binding.sourceText()) + QStringLiteral(": ")
             + QString::fromUtf8(controlCommandInfo(binding.command).name);
         QAction* action = _bound->addAction(text);
         action->setStatusTip(tr("Click to forget this control"));

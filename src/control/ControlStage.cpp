@@ -88,7 +88,7 @@ void ControlStage::handleInput(MidiEvent& event)
         return;
     }
     // Until the table that binds it comes, a source just learned is a control already.
-    if (_learnedWaiting && source == _learned)
+    if (_learnedWaiting && _learned.covers(source))
         return;
     _next.handleInput(event);
 }
@@ -120,7 +120,7 @@ bool ControlStage::learned(const ControlSource& source, bool press)
     if (!_learn.compare_exchange_strong(
             expected, packed(Learn::OFF, ControlCommand::NONE), std::memory_order_acq_rel))
         return false;
-    _learned = source;
+    _learned = { source, command };
     _learnedWaiting = true;
     notify(ControlNotice::LEARNED, command, source);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlActions.h"
+#include "control/ControlBinding.h"
 #include "control/ControlCommand.h"
 #include "control/ControlNotice.h"
 #include "control/ControlSource.h"
@@ -90,9 +91,9 @@ private:
     std::atomic<std::uint64_t> _suggestion;
     // [CYCLE] Each control change at 64 or above, by channel and number.
     std::bitset<ControlTable::CHANNELS * ControlTable::NUMBERS> _high;
-    // A source just learned: used, and passed on no more, until the table that binds it.
+    // A control just learned: used, and passed on no more, until the table that binds it.
     bool _learnedWaiting;
-    ControlSource _learned;
+    ControlBinding _learned;
     // The suggested chord's control is down; it waits for the GUI's choice; its velocity.
     bool _suggestDown;
     bool _suggestWaiting;

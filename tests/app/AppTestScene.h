@@ -7,6 +7,8 @@
 
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
+#include "key/KeyState.h"
+#include "key/KeyStateListener.h"
 #include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/controller/PadController.h"
@@ -18,6 +20,26 @@
 #include <string>
 
 namespace apptest {
+
+// The key state keeps its listeners for ever: one forwarder for the process, pointed at the
+// test's pad controller while it lives.
+struct KeyForwarder : KeyStateListener {
+    PadController* target = nullptr;
+    void handleKeyStateChanged() override
+    {
+        if (target)
+            target->handleKeyStateChanged();
+    }
+};
+inline KeyForwarder& forwarder()
+{
+    static KeyForwarder* instance = [] {
+        auto* f = new KeyForwarder;
+        KeyState::INSTANCE()->addListener(f);
+        return f;
+    }();
+    return *instance;
+}
 
 struct AppScene {
     AppScene()

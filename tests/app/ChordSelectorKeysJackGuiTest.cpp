@@ -29,26 +29,6 @@ namespace {
 
 using Bytes = JackMidiFixture::Bytes;
 
-// The key state keeps its listeners for ever: one forwarder for the process, pointed at the
-// test's pad controller while it lives.
-struct KeyForwarder : KeyStateListener {
-    PadController* target = nullptr;
-    void handleKeyStateChanged() override
-    {
-        if (target)
-            target->handleKeyStateChanged();
-    }
-};
-KeyForwarder& forwarder()
-{
-    static KeyForwarder* instance = [] {
-        auto* f = new KeyForwarder;
-        KeyState::INSTANCE()->addListener(f);
-        return f;
-    }();
-    return *instance;
-}
-
 std::vector<Bytes> notes(unsigned char status, unsigned char velocity, std::vector<int> list)
 {
     std::vector<Bytes> out;
@@ -88,7 +68,7 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
     PadController& pads = app.pads;
     ChordSelector& selector = app.selector;
     Window& window = app.window;
-    forwarder().target = &pads;
+    apptest::forwarder().target = &pads;
 
     Chord triad = chordOf({ 1, 3, 5 }, 4, "I");
     pads.remapper().setPadChord(0, triad); // key C
@@ -159,7 +139,7 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
         }
         EXPECT_TRUE(pads.remapper().noteTracker().silent()) << s.name;
     }
-    forwarder().target = nullptr;
+    apptest::forwarder().target = nullptr;
     engine.closeInput();
     resetKeyState();
 }

@@ -32,26 +32,6 @@ namespace {
 
 using Bytes = JackMidiFixture::Bytes;
 
-// The key state keeps its listeners for ever: one forwarder for the process, pointed at the
-// test's pad controller while it lives.
-struct KeyForwarder : KeyStateListener {
-    PadController* target = nullptr;
-    void handleKeyStateChanged() override
-    {
-        if (target)
-            target->handleKeyStateChanged();
-    }
-};
-KeyForwarder& forwarder()
-{
-    static KeyForwarder* instance = [] {
-        auto* f = new KeyForwarder;
-        KeyState::INSTANCE()->addListener(f);
-        return f;
-    }();
-    return *instance;
-}
-
 void key(Window& window, bool press, int k)
 {
     QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, k, Qt::NoModifier);
@@ -67,7 +47,7 @@ protected:
         jack = std::make_unique<JackMidiFixture>();
         app = std::make_unique<apptest::AppScene>();
         app->engine.initialize();
-        forwarder().target = &app->pads;
+        apptest::forwarder().target = &app->pads;
         for (Chord chord : { chordOf({ 1, 3, 5 }, 4, "I"), chordOf({ 4, 6, 8 }, 4, "IV"),
                  chordOf({ 5, 7, 9 }, 4, "V"), chordOf({ 2, 4, 6, 8 }, 3, "ii 7") })
             app->pads.addChord(chord);
@@ -75,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        forwarder().target = nullptr;
+        apptest::forwarder().target = nullptr;
         if (app)
             app->engine.closeInput();
         app.reset();
