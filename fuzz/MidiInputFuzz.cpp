@@ -7,6 +7,7 @@
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
 #include "music/Chord.h"
+#include "music/scale/ModeFactory.h"
 #include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
 
@@ -153,7 +154,12 @@ struct World {
     Chord chord(Input& input)
     {
         Chord chord;
-        const unsigned int degrees = input.next() % 7;
+        const unsigned int shape = input.next();
+        const unsigned int degrees = shape % 7;
+        // Some are borrowed from a mode of their own.
+        const unsigned int mode = shape / 7 % (ModeFactory::COUNT + 1);
+        if (mode > 0)
+            chord.mode(static_cast<ScaleModeName>(mode - 1));
         for (unsigned int i = 0; i < degrees; ++i)
             chord.addScaleValue(1 + input.next() % 15);
         // Up to octave 9: the highest notes fold down.
@@ -205,7 +211,8 @@ struct World {
             KeyState::INSTANCE()->key(static_cast<int>(input.next() % 12));
             break;
         case 8:
-            KeyState::INSTANCE()->mode(static_cast<ScaleModeName>(input.next() % 4));
+            KeyState::INSTANCE()->mode(
+                static_cast<ScaleModeName>(input.next() % ModeFactory::COUNT));
             break;
         case 9: {
             const unsigned int pad = input.next();

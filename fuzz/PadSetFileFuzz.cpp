@@ -4,6 +4,7 @@
 #include "app/file/PadSetFile.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
+#include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <climits>
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(voiced < INT_MAX / 2, "the value bound lets notes come near INT_MAX");
     KeyState* keyState = KeyState::INSTANCE();
     keyState->key(11);
-    for (ScaleModeName mode : { MAJOR, MINOR, MINOR_H, LYDIAN }) {
-        keyState->mode(mode);
+    for (unsigned int mode = 0; mode < ModeFactory::COUNT; ++mode) {
+        keyState->mode(static_cast<ScaleModeName>(mode));
         remapper.updatePadChords();
         for (unsigned int i = 0; i < remapper.padCount(); ++i) {
             const PadData& pad = remapper.padData(i);
@@ -101,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(a.inputNote() == b.inputNote() && a.chord().octave() == b.chord().octave()
                 && a.chord().label() == b.chord().label()
                 && a.chord().scaleValues() == b.chord().scaleValues()
-                && a.chord().voicing() == b.chord().voicing(),
+                && a.chord().voicing() == b.chord().voicing()
+                && a.chord().mode() == b.chord().mode(),
             "a pad differs after a round trip");
     }
     return 0;

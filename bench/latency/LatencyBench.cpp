@@ -52,8 +52,10 @@ long nanos(Clock::time_point t)
 }
 
 // What the output saw of the current hit: written by the send hook on the MIDI thread, read by
-// the hitting thread (the same thread, but for run 5).
-struct Output {
+// the hitting thread (the same thread, but for run 5). On a cache line of its own: the objects
+// beside it here are the GUI thread's (the suggestor writes its scratch on every drained event),
+// and a shared line would make every hit wait for it, a cost of this probe and not of the hit.
+struct alignas(64) Output {
     std::atomic<int> handed { 0 };
     std::atomic<long> last { 0 };
 };

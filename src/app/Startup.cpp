@@ -157,6 +157,7 @@ int Startup::run()
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);
+    keyState->addListener(&chordSelector);
 
     if (interrupted("Initializing Labels"))
         return quit(0);

@@ -171,6 +171,11 @@ void Window::updateStatus()
 {
     _status.field(StatusLine::PLAY, KeyState::INSTANCE()->playMode() ? "Play" : "Edit");
     _status.field(StatusLine::VOICE_LEADING, _voiceLeading ? "Voice leading" : "");
+    const std::optional<ScaleModeName> borrowed
+        = _chordSelector ? _chordSelector->borrowedMode() : std::nullopt;
+    _status.field(StatusLine::BORROWING,
+        borrowed ? "Borrowing from " + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label()
+                 : "");
     showStatus();
 }
 
@@ -559,7 +564,17 @@ void Window::selectorKeyPress(QKeyEvent* event, bool control)
     case Qt::Key_Period:
         _chordSelector->incOctave();
         break;
-    // Acts on auto-repeat, as the arrows do.
+    // Both act on auto-repeat, as the arrows do.
+    case Qt::Key_O:
+        // Control+O opens a pad set.
+        if (event->modifiers() & Qt::ControlModifier)
+            break;
+        if (event->modifiers() & Qt::ShiftModifier)
+            _chordSelector->prevSourceMode();
+        else
+            _chordSelector->nextSourceMode();
+        updateStatus();
+        break;
     case Qt::Key_U:
         if (event->modifiers() & Qt::ShiftModifier)
             _chordSelector->prevVoicing();
@@ -577,11 +592,14 @@ void Window::stopAudition()
         _chordSelector->stop();
 }
 
+// As the selector hands chords to pads: a borrowed one keeps its mode.
 void Window::handleAddChord()
 {
-    Chord* chord = _chordSelector->currentChord();
-    if (_padController && chord)
-        _padController->addChord(*chord);
+    ChordColumn* column = _chordSelector->currentColumn();
+    if (!_padController || !column)
+        return;
+    Chord chord = _chordSelector->padChord(column->selectedIndex());
+    _padController->addChord(chord);
 }
 
 void Window::dumpChordColumn()
@@ -589,8 +607,10 @@ void Window::dumpChordColumn()
     ChordColumn* column = _chordSelector->currentColumn();
     if (!_padController || !column)
         return;
-    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i)
-        _padController->addChord(column->chord(i));
+    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i) {
+        Chord chord = _chordSelector->padChord(i);
+        _padController->addChord(chord);
+    }
 }
 
 void Window::savePadToFile()
@@ -725,12 +745,14 @@ void Window::nextMode()
 {
     KeyState* keyState = KeyState::INSTANCE();
     keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+    updateStatus();
 }
 
 void Window::previousMode()
 {
     KeyState* keyState = KeyState::INSTANCE();
     keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+    updateStatus();
 }
 
 void Window::stepPadSet(int by)

@@ -46,7 +46,12 @@ void KeyState::fireStateChanged()
 
 int KeyState::scaleToNote(unsigned int degree, unsigned int octave) const
 {
-    return 12 * static_cast<int>(octave) + 12 + key() + mode()->scaleToNote(degree);
+    return scaleToNote(degree, octave, *mode());
+}
+
+int KeyState::scaleToNote(unsigned int degree, unsigned int octave, const ScaleMode& mode) const
+{
+    return 12 * static_cast<int>(octave) + 12 + key() + mode.scaleToNote(degree);
 }
 
 std::string KeyState::getKeyString(int k)

@@ -29,6 +29,8 @@ public:
     void fireStateChanged();
 
     int scaleToNote(unsigned int degree, unsigned int octave) const;
+    // The same in the current key and the given mode, whatever the current mode is.
+    int scaleToNote(unsigned int degree, unsigned int octave, const ScaleMode& mode) const;
     static std::string getKeyString(int k);
 
 private:

@@ -27,6 +27,7 @@ void Chord::copy(const Chord& other)
     _label = other._label;
     _scaleValues = other._scaleValues;
     _voicing = other._voicing;
+    _mode = other._mode;
 }
 
 void Chord::clear()
@@ -35,6 +36,7 @@ void Chord::clear()
     _label.clear();
     _octave = 4;
     _voicing = Voicing::ROOT;
+    _mode.reset();
 }
 
 void Chord::addScaleValue(unsigned int i)

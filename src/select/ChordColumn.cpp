@@ -84,6 +84,14 @@ void ChordColumn::setOctave(unsigned int octave)
         _chords[i].octave(static_cast<int>(i < ROWS - 1 ? octave : octave + 1));
 }
 
+void ChordColumn::setMode(std::optional<ScaleModeName> mode)
+{
+    for (Chord& chord : _chords)
+        chord.mode(mode);
+    if (_audition.sounding())
+        play();
+}
+
 void ChordColumn::setChordLabel(unsigned int i, std::string& label)
 {
     assert(i < 8);
@@ -157,6 +165,12 @@ void ChordColumn::stop()
 }
 
 Chord& ChordColumn::chord(unsigned int i)
+{
+    assert(i < 8);
+    return _chords[i];
+}
+
+const Chord& ChordColumn::chord(unsigned int i) const
 {
     assert(i < 8);
     return _chords[i];

@@ -9,6 +9,7 @@
 
 #include <QColor>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 
     void setChords(Chord& base);
     void setOctave(unsigned int octave);
+    // The mode every chord names its degrees in (none: the current mode's). A sounding audition
+    // sounds the selected chord in the new mode instead.
+    void setMode(std::optional<ScaleModeName> mode);
     // The item shows the label, then the voicing's short name.
     void setChordLabel(unsigned int i, std::string& label);
 
@@ -61,6 +65,7 @@ public:
     bool playing() const { return _audition.sounding(); }
 
     Chord& chord(unsigned int i);
+    const Chord& chord(unsigned int i) const;
     ChordItem& item(unsigned int i);
     unsigned int selectedIndex() const { return _selectedIndex; }
     const GfxBoxObject& cursor() const { return _cursor; }

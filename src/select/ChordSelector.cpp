@@ -1,6 +1,8 @@
 #include "select/ChordSelector.h"
 
+#include "key/KeyState.h"
 #include "music/Chord.h"
+#include "music/scale/ModeFactory.h"
 #include "select/ChordItem.h"
 #include "util/CommonUtil.h"
 
@@ -36,6 +38,7 @@ ChordSelector::ChordSelector(MidiEngine& engine, NoteSources& sources)
     , _columnIndex(0)
     , _octave(4)
     , _octaveText("fonts/FreeSans.ttf")
+    , _heading("fonts/FreeSans.ttf")
 {
     initialize();
 }
@@ -48,6 +51,10 @@ void ChordSelector::initialize()
     std::string text = octaveString + static_cast<char>('0' + _octave);
     _octaveText.setText(text);
     _octaveText.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), -60.0f, 0.0f);
+    // Above the column's title.
+    _heading.setFontSize(4);
+    _heading.emission(1.0f);
+    _heading.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), 61.0f, 0.0f);
 
     Chord chord;
     for (const ColumnShape& shape : LIBRARY) {
@@ -152,6 +159,64 @@ ChordColumn* ChordSelector::getColumn(unsigned int i)
     return _columns[i].get();
 }
 
+void ChordSelector::sourceMode(std::optional<ScaleModeName> mode)
+{
+    _sourceMode = mode;
+    for (auto& column : _columns)
+        column->setMode(mode);
+    showHeading();
+}
+
+void ChordSelector::nextSourceMode()
+{
+    stepSourceMode(true);
+}
+
+void ChordSelector::prevSourceMode()
+{
+    stepSourceMode(false);
+}
+
+void ChordSelector::stepSourceMode(bool forward)
+{
+    const ScaleModeName current = KeyState::INSTANCE()->mode()->name();
+    const ScaleModeName from = _sourceMode.value_or(current);
+    const ScaleModeName to = forward ? ModeFactory::nextMode(from) : ModeFactory::prevMode(from);
+    sourceMode(to == current ? std::nullopt : std::optional<ScaleModeName>(to));
+}
+
+std::optional<ScaleModeName> ChordSelector::borrowedMode() const
+{
+    if (_sourceMode && *_sourceMode != KeyState::INSTANCE()->mode()->name())
+        return _sourceMode;
+    return std::nullopt;
+}
+
+ScaleModeName ChordSelector::shownMode() const
+{
+    return _sourceMode.value_or(KeyState::INSTANCE()->mode()->name());
+}
+
+Chord ChordSelector::padChord(unsigned int row) const
+{
+    Chord chord = _columns[_columnIndex]->chord(row);
+    if (const std::optional<ScaleModeName> borrowed = borrowedMode()) {
+        chord.mode(borrowed);
+        chord.label() += " (" + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label() + ")";
+    } else {
+        chord.mode(std::nullopt);
+    }
+    return chord;
+}
+
+void ChordSelector::showHeading()
+{
+    const std::optional<ScaleModeName> borrowed = borrowedMode();
+    std::string text
+        = borrowed ? "from " + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label() : "";
+    _heading.setText(text);
+}
+
 void ChordSelector::play()
 {
     if (ChordColumn* column = currentColumn())
@@ -188,8 +253,14 @@ void ChordSelector::prevVoicing()
         column->prevVoicing();
 }
 
+void ChordSelector::handleKeyStateChanged()
+{
+    showHeading();
+}
+
 void ChordSelector::drawComponent()
 {
+    _heading.drawObject();
     _octaveText.drawObject();
     for (auto& marker : _columnMarkers)
         marker->drawObject();

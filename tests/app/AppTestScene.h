@@ -5,10 +5,10 @@
 // box plot, suggestor and suggestion-mode label, ending in edit mode. Unlike start-up it adds no
 // key state listeners: the key state singleton outlives every test's scene.
 
+#include "AppTestSupport.h"
+#include "TestKeyState.h"
 #include "app/Window.h"
 #include "gfx/object/GfxFtStringObject.h"
-#include "key/KeyState.h"
-#include "key/KeyStateListener.h"
 #include "key/gfx/KeyStateLabel.h"
 #include "midi/MidiEngine.h"
 #include "pad/controller/PadController.h"
@@ -17,28 +17,38 @@
 #include "stat/gfx/ChordSuggestor.h"
 #include "stat/gfx/PadStatBoxPlot.h"
 
+#include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
-// The key state keeps its listeners for ever: one forwarder for the process, pointed at the
-// test's pad controller while it lives.
-struct KeyForwarder : KeyStateListener {
-    PadController* target = nullptr;
-    void handleKeyStateChanged() override
-    {
-        if (target)
-            target->handleKeyStateChanged();
-    }
-};
-inline KeyForwarder& forwarder()
+// The window as the X server shows it once the scene is at rest: nothing left to draw and two
+// ticks gone by without a frame.
+inline QImage grabAtRest(Window& window)
 {
-    static KeyForwarder* instance = [] {
-        auto* f = new KeyForwarder;
-        KeyState::INSTANCE()->addListener(f);
-        return f;
-    }();
-    return *instance;
+    GLWidget& view = window.glWidget();
+    unsigned long frames = view.frameCount();
+    unsigned long ticks = view.tickCount();
+    const bool rest = waitUntil(
+        [&] {
+            if (view.needsFrame() || view.frameCount() != frames) {
+                frames = view.frameCount();
+                ticks = view.tickCount();
+                return false;
+            }
+            return view.tickCount() >= ticks + 2;
+        },
+        10000);
+    EXPECT_TRUE(rest) << "the scene never came to rest";
+    return window.screen()->grabWindow(window.winId()).toImage();
 }
 
 struct AppScene {
@@ -81,6 +91,58 @@ struct AppScene {
     ChordSuggestor suggestor;
     std::string suggestText = "Suggest Mode: Tonal";
     GfxFtStringObject suggestLabel;
+};
+
+// A key as a test presses it on the window.
+struct Key {
+    int key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool autoRepeat = false;
+};
+
+// The program's scene on an engine that opens no port and records its sends, with the notes
+// they leave sounding on channel 1; keys pressed on its window. Starts and ends in C major.
+class KeysOnScene : public ::testing::Test {
+protected:
+    using Bytes = std::vector<unsigned char>;
+
+    void SetUp() override
+    {
+        resetKeyState();
+        app.engine.sendHook([this](const MidiEvent& event) {
+            const Bytes& m = event.message();
+            sent.push_back(m);
+            if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0)
+                ++sounding[m[1]];
+            else if (m.size() == 3 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90))
+                sounding[m[1]] = std::max(0, sounding[m[1]] - 1);
+        });
+    }
+    void TearDown() override { resetKeyState(); }
+
+    void press(Key k)
+    {
+        QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers, QString(), k.autoRepeat);
+        QCoreApplication::sendEvent(&app.window, &event);
+    }
+    void release(Key k)
+    {
+        QKeyEvent event(QEvent::KeyRelease, k.key, k.modifiers, QString(), k.autoRepeat);
+        QCoreApplication::sendEvent(&app.window, &event);
+    }
+    std::vector<int> soundingNotes() const
+    {
+        std::vector<int> notes;
+        for (int n = 0; n < 128; ++n)
+            if (sounding[n] > 0)
+                notes.push_back(n);
+        return notes;
+    }
+
+    // Before the scene: the engine reports the sends of the scene's shutdown too.
+    std::vector<Bytes> sent;
+    std::array<int, 128> sounding {};
+    AppScene app;
 };
 
 } // namespace apptest

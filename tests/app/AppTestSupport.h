@@ -194,6 +194,18 @@ inline bool isRed(const QColor& c)
     return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
 }
 
+// What a pad struck and let go at one velocity sends: its notes on, then off.
+inline std::vector<std::vector<unsigned char>> struck(
+    const std::vector<int>& notes, unsigned char velocity = 100)
+{
+    std::vector<std::vector<unsigned char>> sent;
+    for (int n : notes)
+        sent.push_back({ 0x90, static_cast<unsigned char>(n), velocity });
+    for (int n : notes)
+        sent.push_back({ 0x80, static_cast<unsigned char>(n), velocity });
+    return sent;
+}
+
 // Records every pad event it is told of: pad id, note-on or note-off, velocity.
 class RecordingPadListener : public PadEventListener {
 public:

@@ -28,11 +28,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Key {
-    int key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    bool autoRepeat = false;
-};
+using apptest::Key;
 const Key UP { Qt::Key_Up };
 const Key DOWN { Qt::Key_Down };
 const Key LEFT { Qt::Key_Left };
@@ -46,7 +42,7 @@ Key repeated(Key k)
 }
 
 // The program's scene on an engine that opens no port and records its sends.
-class SelectorWindow : public ::testing::Test {
+class SelectorWindow : public apptest::KeysOnScene {
 protected:
     SelectorWindow()
         : pads(app.pads)
@@ -55,23 +51,6 @@ protected:
     {
     }
 
-    void SetUp() override
-    {
-        resetKeyState();
-        app.engine.sendHook([this](const MidiEvent& event) { sent.push_back(event.message()); });
-    }
-    void TearDown() override { resetKeyState(); }
-
-    void press(Key k)
-    {
-        QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&window, &event);
-    }
-    void release(Key k)
-    {
-        QKeyEvent event(QEvent::KeyRelease, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&window, &event);
-    }
     std::vector<Bytes> take()
     {
         std::vector<Bytes> out;
@@ -93,34 +72,12 @@ protected:
         return apptest::waitUntil([&] { return !selector.visible(); }, 10000);
     }
 
-    // Before the scene: the engine reports the sends of the scene's shutdown too.
-    std::vector<Bytes> sent;
-    apptest::AppScene app;
     PadController& pads;
     ChordSelector& selector;
     Window& window;
 };
 
-// The window as the X server shows it once the scene is at rest: nothing left to draw and two
-// ticks gone by without a frame.
-QImage grabAtRest(Window& window)
-{
-    GLWidget& view = window.glWidget();
-    unsigned long frames = view.frameCount();
-    unsigned long ticks = view.tickCount();
-    const bool rest = apptest::waitUntil(
-        [&] {
-            if (view.needsFrame() || view.frameCount() != frames) {
-                frames = view.frameCount();
-                ticks = view.tickCount();
-                return false;
-            }
-            return view.tickCount() >= ticks + 2;
-        },
-        10000);
-    EXPECT_TRUE(rest) << "the scene never came to rest";
-    return window.screen()->grabWindow(window.winId()).toImage();
-}
+using apptest::grabAtRest;
 
 } // namespace
 

@@ -11,7 +11,6 @@
 #include "TestChords.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
-#include "key/KeyStateListener.h"
 #include "midi/MidiEngine.h"
 #include "midi/NoteTracker.h"
 #include "pad/controller/PadController.h"
@@ -68,7 +67,7 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
     PadController& pads = app.pads;
     ChordSelector& selector = app.selector;
     Window& window = app.window;
-    apptest::forwarder().target = &pads;
+    keyStateForwarder().targets = { &pads };
 
     Chord triad = chordOf({ 1, 3, 5 }, 4, "I");
     pads.remapper().setPadChord(0, triad); // key C
@@ -139,7 +138,7 @@ TEST(ChordSelectorKeysOnJack, auditionsAndPadKeysLeaveNothingSoundingAndCutNothi
         }
         EXPECT_TRUE(pads.remapper().noteTracker().silent()) << s.name;
     }
-    apptest::forwarder().target = nullptr;
+    keyStateForwarder().targets.clear();
     engine.closeInput();
     resetKeyState();
 }

@@ -46,7 +46,7 @@ protected:
         jack = std::make_unique<JackMidiFixture>();
         app = std::make_unique<apptest::AppScene>();
         app->engine.initialize();
-        apptest::forwarder().target = &app->pads;
+        keyStateForwarder().targets = { &app->pads };
         for (Chord chord : { chordOf({ 1, 3, 5 }, 4, "I"), chordOf({ 2, 4, 6 }, 4, "ii"),
                  chordOf({ 5, 7, 9 }, 4, "V") })
             app->pads.addChord(chord);
@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         controls.reset();
-        apptest::forwarder().target = nullptr;
+        keyStateForwarder().targets.clear();
         if (app)
             app->engine.closeInput();
         app.reset();

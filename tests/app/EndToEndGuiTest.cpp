@@ -92,6 +92,15 @@ public:
         xdotool(QStringList { "key", "--clearmodifiers", "--delay", "30" } + keys);
     }
 
+    // One key held down while others are typed, then let go.
+    void hold(const QString& window, const QString& key, const QStringList& keys)
+    {
+        xdotool({ "windowfocus", "--sync", window });
+        xdotool({ "keydown", "--clearmodifiers", key });
+        xdotool(QStringList { "key", "--clearmodifiers", "--delay", "30" } + keys);
+        xdotool({ "keyup", key });
+    }
+
     // Into a dialog's file name field. A freshly shown dialog settles its focus and the field's
     // completer pops up after typing; keys sent in between are lost or go to the popup.
     // Whatever the field held is selected first and replaced.
@@ -150,6 +159,41 @@ std::vector<Bytes> heard(JackMidiFixture& jack, std::size_t count)
     return jack.exchange({});
 }
 
+// Starts the program and waits until its window alone shows and MPD and FLUID are connected.
+void startUp(RunningProgram& program, JackMidiFixture& jack, QString& window)
+{
+    ASSERT_TRUE(program.start());
+    // Start-up shows its splash screen for several seconds.
+    window = program.waitForWindow("^Chord Pallomex$", 30000);
+    ASSERT_FALSE(window.isEmpty()) << "no window \"Chord Pallomex\"; output: " << program.output();
+    // Keys typed while the splash screen is up would go to it.
+    ASSERT_TRUE(program.waitForOnly("Chord Pallomex", 10000)) << "the splash screen stays";
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] {
+            return !JackTestServer::connections(jack.synth().fullName()).empty()
+                && !JackTestServer::connections(jack.controller().fullName()).empty();
+        },
+        10000))
+        << "the program did not connect to MPD and FLUID; output: " << program.output();
+    ASSERT_TRUE(jack.warmUp()) << "messages do not pass from MPD through the program to FLUID";
+}
+
+// Saves (Control+S) or opens (Control+O) the pad set name through the File menu's dialog.
+void throughDialog(RunningProgram& program, const QString& window, bool save, const QString& name,
+    const char* shot)
+{
+    program.keys(window, { save ? "ctrl+s" : "ctrl+o" });
+    const QString title = save ? "Save Pad Data File" : "Open Pad Data File";
+    const QString dialog = program.waitForWindow("^" + title + "$", 10000);
+    ASSERT_FALSE(dialog.isEmpty()) << (save ? "Ctrl+S" : "Ctrl+O") << " opened no dialog";
+    if (!program.submit(dialog, name)) {
+        const QString file = QStringLiteral(PALLOMEX_BUILD_DIR "/") + shot;
+        program.screenshot(file);
+        FAIL() << "the dialog " << title.toStdString() << " stays; the screen is in "
+               << file.toStdString();
+    }
+}
+
 const std::vector<Bytes> PAD_0_BY_KEY = { { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 },
     { 0x80, 60, 100 }, { 0x80, 64, 100 }, { 0x80, 67, 100 } };
 
@@ -167,29 +211,11 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
 
     JackMidiFixture jack;
     RunningProgram program;
-    ASSERT_TRUE(program.start());
-    // Start-up shows its splash screen for several seconds.
-    const QString window = program.waitForWindow("^Chord Pallomex$", 30000);
-    ASSERT_FALSE(window.isEmpty()) << "no window \"Chord Pallomex\"; output: " << program.output();
-    // Keys typed while the splash screen is up would go to it.
-    ASSERT_TRUE(program.waitForOnly("Chord Pallomex", 10000)) << "the splash screen stays";
-    ASSERT_TRUE(apptest::waitUntil(
-        [&] {
-            return !JackTestServer::connections(jack.synth().fullName()).empty()
-                && !JackTestServer::connections(jack.controller().fullName()).empty();
-        },
-        10000))
-        << "the program did not connect to MPD and FLUID; output: " << program.output();
-    ASSERT_TRUE(jack.warmUp()) << "messages do not pass from MPD through the program to FLUID";
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(startUp(program, jack, window));
 
-    program.keys(window, { "ctrl+o" });
-    const QString openDialog = program.waitForWindow("^Open Pad Data File$", 10000);
-    ASSERT_FALSE(openDialog.isEmpty()) << "Ctrl+O opened no dialog";
-    if (!program.submit(openDialog, loaded)) {
-        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-open.png";
-        program.screenshot(shot);
-        FAIL() << "the Open dialog stays; the screen is in " << shot.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        throughDialog(program, window, false, loaded, "EndToEndGuiTest-open.png"));
 
     // Pad 0 holds degrees 1, 3, 5 in octave 4; the key is C major.
     program.keys(window, { "c" });
@@ -207,14 +233,8 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
             { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } }));
 
     // Saved under a name without the suffix: the program adds ".xml".
-    program.keys(window, { "ctrl+s" });
-    const QString saveDialog = program.waitForWindow("^Save Pad Data File$", 10000);
-    ASSERT_FALSE(saveDialog.isEmpty()) << "Ctrl+S opened no dialog";
-    if (!program.submit(saveDialog, dir.filePath("saved"))) {
-        const QString shot = PALLOMEX_BUILD_DIR "/EndToEndGuiTest-save.png";
-        program.screenshot(shot);
-        FAIL() << "the Save dialog stays; the screen is in " << shot.toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        throughDialog(program, window, true, dir.filePath("saved"), "EndToEndGuiTest-save.png"));
     const QString saved = dir.filePath("saved.xml");
     ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000))
         << "nothing saved; files: " << QDir(dir.path()).entryList().join(' ').toStdString();
@@ -227,6 +247,63 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     EXPECT_EQ(program.process().exitCode(), 0);
     const std::string out = program.output();
     EXPECT_EQ(out.find("Failed to"), std::string::npos) << out;
+}
+
+// Borrowing on the real program, from its keys: in C major, O borrows the minor's chords, Down and
+// Control+Return put its VII on pad 0 ("VII (Minor)"), which sounds Bb D F in every mode and moves
+// with the key. Held across a key change, from the keyboard or the controller, its release turns
+// off exactly what it sounded. Saved and opened again, it keeps its mode.
+TEST(EndToEnd, ABorrowedChordKeepsItsModeThroughModesKeysAndAFile)
+{
+    PALLOMEX_REQUIRE_TOOLS("xdotool");
+    PALLOMEX_REQUIRE_JACK();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    JackMidiFixture jack;
+    RunningProgram program;
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(startUp(program, jack, window));
+
+    program.keys(window, { "o", "Down", "Down", "Down", "Down", "Down", "Down", "ctrl+Return" });
+    program.keys(window, { "c" });
+    EXPECT_EQ(heard(jack, 6), apptest::struck({ 70, 74, 77 })) << "the minor's VII in C";
+    // Four modes on, Dorian: the same notes. A key up: C#'s.
+    program.keys(window, { "bracketright", "bracketright", "bracketright", "bracketright", "c" });
+    EXPECT_EQ(heard(jack, 6), apptest::struck({ 70, 74, 77 })) << "in C Dorian";
+    program.keys(window, { "equal", "c" });
+    EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 })) << "in C# Dorian";
+
+    // Held while the key goes up to D, from the keyboard: its release turns off C#'s notes.
+    program.hold(window, "c", { "equal" });
+    EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 }));
+    // From the controller while the key goes down to C# and the mode to Lydian.
+    EXPECT_EQ(jack.exchange({ { 0x90, 36, 90 } }),
+        (std::vector<Bytes> { { 0x90, 72, 90 }, { 0x90, 76, 90 }, { 0x90, 79, 90 } }));
+    program.keys(window, { "minus", "bracketleft" });
+    apptest::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(jack.exchange({ { 0x80, 36, 64 } }),
+        (std::vector<Bytes> { { 0x80, 72, 64 }, { 0x80, 76, 64 }, { 0x80, 79, 64 } }));
+
+    const QString saved = dir.filePath("borrowed.xml");
+    ASSERT_NO_FATAL_FAILURE(
+        throughDialog(program, window, true, saved, "EndToEndGuiTest-borrowed-save.png"));
+    ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000));
+    const std::string text = contents(saved).toStdString();
+    EXPECT_NE(
+        text.find(R"x(<Chord octave="4" label="VII (Minor)" mode="Minor">)x"), std::string::npos)
+        << text;
+
+    // Emptied, then opened again: in C# Lydian it sounds the minor's VII of C#, B D# F#.
+    program.keys(window, { "Delete" });
+    ASSERT_NO_FATAL_FAILURE(
+        throughDialog(program, window, false, saved, "EndToEndGuiTest-borrowed-open.png"));
+    program.keys(window, { "c" });
+    EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 })) << "after opening the pad set";
+
+    program.keys(window, { "ctrl+q" });
+    ASSERT_TRUE(program.waitForExit(15000)) << "Ctrl+Q did not end the program";
+    EXPECT_EQ(program.process().exitCode(), 0);
+    EXPECT_EQ(program.output().find("Failed to"), std::string::npos) << program.output();
 }
 
 // A file that does not load, picked in the Open dialog: the player is told so in a box (and on

@@ -85,16 +85,6 @@ private:
     bool _up = false;
 };
 
-std::vector<Bytes> chord(std::initializer_list<unsigned char> notes)
-{
-    std::vector<Bytes> played;
-    for (unsigned char n : notes)
-        played.push_back({ 0x90, n, 100 });
-    for (unsigned char n : notes)
-        played.push_back({ 0x80, n, 100 });
-    return played;
-}
-
 class FirstPress : public testing::Test {
 protected:
     void SetUp() override
@@ -119,8 +109,8 @@ TEST_F(FirstPress, ThePadSetOfTheCommandLineThenTheLastOneOpened)
     {
         ProgramRun run(home, { file }, synth, controller);
         ASSERT_TRUE(run.up()) << run.output().toStdString();
-        EXPECT_EQ(run.tap("c"), chord({ 60, 64, 67 }));
-        EXPECT_EQ(run.tap("v"), chord({ 50, 53, 57, 60 }));
+        EXPECT_EQ(run.tap("c"), apptest::struck({ 60, 64, 67 }));
+        EXPECT_EQ(run.tap("v"), apptest::struck({ 50, 53, 57, 60 }));
         QString out;
         ASSERT_TRUE(run.quit(out)) << out.toStdString();
     }
@@ -129,7 +119,8 @@ TEST_F(FirstPress, ThePadSetOfTheCommandLineThenTheLastOneOpened)
     {
         ProgramRun run(home, {}, synth, controller);
         ASSERT_TRUE(run.up()) << run.output().toStdString();
-        EXPECT_EQ(run.tap("c"), chord({ 60, 64, 67 })) << "the last pad set was not opened";
+        EXPECT_EQ(run.tap("c"), apptest::struck({ 60, 64, 67 }))
+            << "the last pad set was not opened";
     }
     {
         ProgramRun run(home, { "--empty" }, synth, controller);
@@ -142,9 +133,9 @@ TEST_F(FirstPress, TheStarterSetOnAFirstStart)
 {
     ProgramRun run(home, { "--starter" }, synth, controller);
     ASSERT_TRUE(run.up()) << run.output().toStdString();
-    EXPECT_EQ(run.tap("c"), chord({ 60, 64, 67 }));
+    EXPECT_EQ(run.tap("c"), apptest::struck({ 60, 64, 67 }));
     // Pad 8: the Seventh column's first row.
-    EXPECT_EQ(run.tap("e"), chord({ 60, 64, 67, 71 }));
+    EXPECT_EQ(run.tap("e"), apptest::struck({ 60, 64, 67, 71 }));
 }
 
 TEST_F(FirstPress, APadSetThatDoesNotLoadIsToldAndThePadsStayEmpty)

@@ -12,7 +12,6 @@
 #include "TestChords.h"
 #include "TestKeyState.h"
 #include "key/KeyState.h"
-#include "key/KeyStateListener.h"
 #include "midi/NoteTracker.h"
 #include "music/VoiceLeader.h"
 #include "pad/controller/PadController.h"
@@ -47,7 +46,7 @@ protected:
         jack = std::make_unique<JackMidiFixture>();
         app = std::make_unique<apptest::AppScene>();
         app->engine.initialize();
-        apptest::forwarder().target = &app->pads;
+        keyStateForwarder().targets = { &app->pads };
         for (Chord chord : { chordOf({ 1, 3, 5 }, 4, "I"), chordOf({ 4, 6, 8 }, 4, "IV"),
                  chordOf({ 5, 7, 9 }, 4, "V"), chordOf({ 2, 4, 6, 8 }, 3, "ii 7") })
             app->pads.addChord(chord);
@@ -55,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        apptest::forwarder().target = nullptr;
+        keyStateForwarder().targets.clear();
         if (app)
             app->engine.closeInput();
         app.reset();

@@ -28,51 +28,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Key {
-    int key;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    bool autoRepeat = false;
-};
+using apptest::Key;
 const Key U { Qt::Key_U };
 const Key SHIFT_U { Qt::Key_U, Qt::ShiftModifier };
 const Key RETURN { Qt::Key_Return };
 
-// The program's scene on an engine that opens no port and records its sends, with the notes
-// they leave sounding on channel 1.
-class VoicingKeys : public ::testing::Test {
+class VoicingKeys : public apptest::KeysOnScene {
 protected:
-    void SetUp() override
-    {
-        resetKeyState();
-        app.engine.sendHook([this](const MidiEvent& event) {
-            const Bytes& m = event.message();
-            sent.push_back(m);
-            if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0)
-                ++sounding[m[1]];
-            else if (m.size() == 3 && ((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90))
-                sounding[m[1]] = std::max(0, sounding[m[1]] - 1);
-        });
-    }
-    void TearDown() override { resetKeyState(); }
-
-    void press(Key k)
-    {
-        QKeyEvent event(QEvent::KeyPress, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&app.window, &event);
-    }
-    void release(Key k)
-    {
-        QKeyEvent event(QEvent::KeyRelease, k.key, k.modifiers, QString(), k.autoRepeat);
-        QCoreApplication::sendEvent(&app.window, &event);
-    }
-    std::vector<int> soundingNotes() const
-    {
-        std::vector<int> notes;
-        for (int n = 0; n < 128; ++n)
-            if (sounding[n] > 0)
-                notes.push_back(n);
-        return notes;
-    }
     std::string itemText()
     {
         ChordColumn& column = *app.selector.currentColumn();
@@ -82,32 +44,9 @@ protected:
     {
         return app.pads.padControllerObject().pad(static_cast<int>(pad));
     }
-
-    std::vector<Bytes> sent;
-    std::array<int, 128> sounding {};
-    apptest::AppScene app;
 };
 
-// The window as the X server shows it once the scene is at rest: nothing left to draw and two
-// ticks gone by without a frame.
-QImage grabAtRest(Window& window)
-{
-    GLWidget& view = window.glWidget();
-    unsigned long frames = view.frameCount();
-    unsigned long ticks = view.tickCount();
-    const bool rest = apptest::waitUntil(
-        [&] {
-            if (view.needsFrame() || view.frameCount() != frames) {
-                frames = view.frameCount();
-                ticks = view.tickCount();
-                return false;
-            }
-            return view.tickCount() >= ticks + 2;
-        },
-        10000);
-    EXPECT_TRUE(rest) << "the scene never came to rest";
-    return window.screen()->grabWindow(window.winId()).toImage();
-}
+using apptest::grabAtRest;
 
 } // namespace
 

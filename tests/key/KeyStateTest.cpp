@@ -18,7 +18,9 @@ protected:
 
 } // namespace
 
-// Degrees 1 to 8 of one key and mode, spelled out note by note; every key appears once.
+// Degrees 1 to 8 of one key and mode, spelled out note by note; every key appears once, then each
+// later mode on the key whose white keys it is (D Dorian, E Phrygian, G Mixolydian, B Locrian) and
+// A melodic minor.
 TEST_F(KeyStateTest, scalesOfEveryKeyInEveryMode)
 {
     struct Case {
@@ -40,6 +42,11 @@ TEST_F(KeyStateTest, scalesOfEveryKeyInEveryMode)
         { 9, MINOR, 3, { 57, 59, 60, 62, 64, 65, 67, 69 } },
         { 10, MINOR_H, 4, { 70, 72, 73, 75, 77, 78, 81, 82 } },
         { 11, LYDIAN, 0, { 23, 25, 27, 29, 30, 32, 34, 35 } },
+        { 2, DORIAN, 4, { 62, 64, 65, 67, 69, 71, 72, 74 } },
+        { 4, PHRYGIAN, 4, { 64, 65, 67, 69, 71, 72, 74, 76 } },
+        { 7, MIXOLYDIAN, 3, { 55, 57, 59, 60, 62, 64, 65, 67 } },
+        { 11, LOCRIAN, 4, { 71, 72, 74, 76, 77, 79, 81, 83 } },
+        { 9, MINOR_M, 4, { 69, 71, 72, 74, 76, 78, 80, 81 } },
     };
     KeyState* state = KeyState::INSTANCE();
     for (const Case& c : cases) {

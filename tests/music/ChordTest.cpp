@@ -100,6 +100,31 @@ TEST(ChordTest, voicingTravelsWithCopiesAndClearResetsIt)
     EXPECT_EQ(copied.voicing(), Voicing::DROP2);
 }
 
+TEST(ChordTest, aBorrowedChordsModeTravelsWithCopiesAndClearResetsIt)
+{
+    Chord source = chordOf({ 7, 9, 11 }, 4, "VII (Minor)");
+    EXPECT_FALSE(source.mode()) << "a chord follows the current mode unless told otherwise";
+    source.mode(MINOR);
+
+    Chord copied(source);
+    Chord assigned;
+    assigned = source;
+    Chord target = chordOf({ 2 });
+    target.mode(LOCRIAN);
+    target.copy(source);
+    for (const Chord* chord : { &copied, &assigned, &target }) {
+        EXPECT_EQ(chord->mode(), MINOR);
+        EXPECT_EQ(chord->root(), 7);
+        EXPECT_EQ(chord->compare(chordOf({ 7, 9, 11 })), 3);
+    }
+    target.copy(chordOf({ 1 }));
+    EXPECT_FALSE(target.mode()) << "a copy of a chord without a mode has none";
+
+    source.clear();
+    EXPECT_FALSE(source.mode());
+    EXPECT_EQ(copied.mode(), MINOR);
+}
+
 TEST(ChordTest, rootCompareAndLabelIgnoreTheVoicing)
 {
     const Chord plain = chordOf({ 1, 3, 5 }, 4, "I");

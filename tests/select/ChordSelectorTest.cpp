@@ -4,11 +4,14 @@
 #include "SelectTestSupport.h"
 #include "TestKeyState.h"
 #include "music/Chord.h"
+#include "pad/midi/PadData.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 using selecttest::LIBRARY;
 using selecttest::noteOffs;
@@ -202,4 +205,143 @@ TEST_F(ChordSelectorTest, voicingsBelongToEachItemAndTravelWithTheChord)
     EXPECT_EQ(recorder.take(), noteOns({ 67, 72, 76 }));
     selector.stop();
     EXPECT_TRUE(recorder.sounding().empty());
+}
+
+// O steps the source mode from the current one through every other in cycling order and back to
+// the current one; Shift+O the other way. The heading names the mode borrowed from.
+TEST_F(ChordSelectorTest, theSourceModeStepsThroughEveryOtherModeAndBack)
+{
+    struct Case {
+        ScaleModeName current;
+        bool forward;
+        std::vector<std::optional<ScaleModeName>> steps;
+        std::vector<const char*> headings;
+    };
+    const Case cases[] = {
+        { MAJOR, true,
+            { MINOR, MINOR_H, LYDIAN, DORIAN, PHRYGIAN, MIXOLYDIAN, LOCRIAN, MINOR_M,
+                std::nullopt },
+            { "from Minor", "from Minor(H)", "from Lydian", "from Dorian", "from Phrygian",
+                "from Mixolydian", "from Locrian", "from Minor(M)", "" } },
+        { DORIAN, false,
+            { LYDIAN, MINOR_H, MINOR, MAJOR, MINOR_M, LOCRIAN, MIXOLYDIAN, PHRYGIAN, std::nullopt },
+            { "from Lydian", "from Minor(H)", "from Minor", "from Major", "from Minor(M)",
+                "from Locrian", "from Mixolydian", "from Phrygian", "" } },
+        { MINOR_M, true,
+            { MAJOR, MINOR, MINOR_H, LYDIAN, DORIAN, PHRYGIAN, MIXOLYDIAN, LOCRIAN, std::nullopt },
+            { "from Major", "from Minor", "from Minor(H)", "from Lydian", "from Dorian",
+                "from Phrygian", "from Mixolydian", "from Locrian", "" } },
+    };
+    for (const Case& c : cases) {
+        KeyState::INSTANCE()->mode(c.current);
+        ASSERT_FALSE(selector.sourceMode());
+        EXPECT_EQ(selector.shownMode(), c.current);
+        EXPECT_EQ(selector.heading().text(), "");
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            c.forward ? selector.nextSourceMode() : selector.prevSourceMode();
+            const std::string where
+                = "mode " + std::to_string(c.current) + " step " + std::to_string(i);
+            EXPECT_EQ(selector.sourceMode(), c.steps[i]) << where;
+            EXPECT_EQ(selector.borrowedMode(), c.steps[i]) << where;
+            EXPECT_EQ(selector.shownMode(), c.steps[i].value_or(c.current)) << where;
+            EXPECT_EQ(selector.heading().text(), c.headings[i]) << where;
+        }
+    }
+}
+
+// While borrowing, the columns hold the source mode's chords: auditions sound them, and a pad
+// takes them with their mode and the mode after the label. A held audition follows the source.
+TEST_F(ChordSelectorTest, borrowedChordsSoundTheirModeAndReachPadsWithIt)
+{
+    selector.nextSourceMode();
+    ASSERT_EQ(selector.borrowedMode(), MINOR);
+    const struct {
+        unsigned int column;
+        unsigned int row;
+        std::vector<int> notes;
+        const char* label;
+    } cases[] = {
+        // C minor's VII (Bb D F), iv (F Ab C), III 7 (Eb G Bb D), ii5 (D Ab) and iii (Eb).
+        { 4, 6, { 70, 74, 77 }, "VII (Minor)" },
+        { 4, 3, { 65, 68, 72 }, "IV (Minor)" },
+        { 5, 2, { 63, 67, 70, 74 }, "III 7 (Minor)" },
+        { 2, 1, { 62, 68 }, "ii5 (Minor)" },
+        { 0, 2, { 63 }, "iii (Minor)" },
+    };
+    for (const auto& c : cases) {
+        selector.selectColumn(c.column);
+        selector.currentColumn()->selectChord(c.row);
+        selector.play();
+        EXPECT_EQ(recorder.take(), noteOns(c.notes)) << c.label;
+        selector.stop();
+        recorder.take();
+        const Chord chord = selector.padChord(c.row);
+        EXPECT_EQ(chord.label(), c.label);
+        EXPECT_EQ(chord.mode(), MINOR) << c.label;
+        EXPECT_EQ(chord.scaleValues(), selector.currentChord()->scaleValues()) << c.label;
+        EXPECT_EQ(chord.octave(), 4) << c.label;
+        EXPECT_EQ(PadData::voicedNotesOf(chord), c.notes) << c.label;
+        // The selector's own chord keeps its label.
+        EXPECT_EQ(selector.currentChord()->label() + " (Minor)", c.label);
+    }
+
+    // Row 7 and the octave go with the chord; so does its voicing.
+    selector.selectColumn(4);
+    selector.currentColumn()->selectChord(7);
+    selector.nextVoicing();
+    const Chord high = selector.padChord(7);
+    EXPECT_EQ(high.octave(), 5);
+    EXPECT_EQ(high.voicing(), Voicing::INV1);
+    EXPECT_EQ(high.label(), "I (Minor)");
+    EXPECT_EQ(PadData::voicedNotesOf(high), (std::vector<int> { 75, 79, 84 }));
+
+    // Held on I while O and Shift+O step: the audition sounds each mode's I in turn.
+    selector.currentColumn()->selectChord(0);
+    selector.play();
+    EXPECT_EQ(recorder.sounding(), (std::vector<int> { 60, 63, 67 }));
+    selector.nextSourceMode();
+    EXPECT_EQ(recorder.sounding(), (std::vector<int> { 60, 63, 67 })) << "Minor(H)";
+    selector.nextSourceMode();
+    EXPECT_EQ(recorder.sounding(), (std::vector<int> { 60, 64, 67 })) << "Lydian";
+    for (int i = 0; i < 4; ++i)
+        selector.nextSourceMode();
+    EXPECT_EQ(selector.borrowedMode(), LOCRIAN);
+    EXPECT_EQ(recorder.sounding(), (std::vector<int> { 60, 63, 66 })) << "Locrian";
+    selector.prevSourceMode();
+    selector.stop();
+    EXPECT_TRUE(recorder.sounding().empty());
+
+    // Back on the current mode: the chords follow it again and a pad takes them as they are.
+    while (selector.sourceMode())
+        selector.nextSourceMode();
+    const Chord plain = selector.padChord(0);
+    EXPECT_EQ(plain.label(), "I");
+    EXPECT_FALSE(plain.mode());
+    KeyState::INSTANCE()->mode(PHRYGIAN);
+    EXPECT_EQ(PadData::voicedNotesOf(*selector.currentChord()), (std::vector<int> { 60, 63, 67 }));
+}
+
+// The source mode is kept across changes of the current mode; while they are the same, nothing is
+// borrowed: a pad takes the chord without a mode of its own.
+TEST_F(ChordSelectorTest, aSourceModeThatIsTheCurrentOneBorrowsNothing)
+{
+    selector.sourceMode(DORIAN);
+    EXPECT_EQ(selector.borrowedMode(), DORIAN);
+    KeyState::INSTANCE()->mode(DORIAN);
+    EXPECT_EQ(selector.sourceMode(), DORIAN);
+    EXPECT_FALSE(selector.borrowedMode());
+    EXPECT_EQ(selector.shownMode(), DORIAN);
+    Chord chord = selector.padChord(1);
+    EXPECT_EQ(chord.label(), "II");
+    EXPECT_FALSE(chord.mode());
+    // O steps on from the current mode.
+    selector.nextSourceMode();
+    EXPECT_EQ(selector.borrowedMode(), PHRYGIAN);
+    EXPECT_EQ(selector.heading().text(), "from Phrygian");
+    KeyState::INSTANCE()->mode(MAJOR);
+    EXPECT_EQ(selector.borrowedMode(), PHRYGIAN);
+    chord = selector.padChord(1);
+    EXPECT_EQ(chord.label(), "II (Phrygian)");
+    EXPECT_EQ(chord.mode(), PHRYGIAN);
+    EXPECT_EQ(PadData::voicedNotesOf(chord), (std::vector<int> { 61, 65, 68 })) << "Db F Ab";
 }

@@ -1,6 +1,7 @@
 #include "app/file/PadSetFile.h"
 
 #include "music/Voicings.h"
+#include "music/scale/ModeFactory.h"
 #include "pad/midi/MidiRemapper.h"
 
 #include <QFile>
@@ -121,13 +122,18 @@ public:
         // By name from the third attribute on, where files of other programs keep their own.
         for (pugi::xml_attribute extra = label.next_attribute(); extra;
              extra = extra.next_attribute()) {
-            if (std::strcmp(extra.name(), "voicing") != 0)
-                continue;
-            const std::optional<Voicing> voicing = Voicings::parse(extra.value());
-            if (!voicing)
-                return fail("voicing \"" + shortened(extra.value())
-                    + "\" is none of inv1, inv2, inv3, drop2, open");
-            record.voicing = *voicing;
+            if (std::strcmp(extra.name(), "voicing") == 0) {
+                const std::optional<Voicing> voicing = Voicings::parse(extra.value());
+                if (!voicing)
+                    return fail("voicing \"" + shortened(extra.value())
+                        + "\" is none of inv1, inv2, inv3, drop2, open");
+                record.voicing = *voicing;
+            } else if (std::strcmp(extra.name(), "mode") == 0) {
+                record.mode = ModeFactory::INSTANCE()->named(extra.value());
+                if (!record.mode)
+                    return fail(
+                        "mode \"" + shortened(extra.value()) + "\" is none of " + modeNames());
+            }
         }
 
         pugi::xml_node list = chord.first_child();
@@ -148,6 +154,16 @@ public:
     }
 
 private:
+    // "Major, Minor, ..." as the file writes them.
+    static std::string modeNames()
+    {
+        std::string names;
+        for (unsigned int i = 0; i < ModeFactory::COUNT; ++i)
+            names += (i == 0 ? "" : ", ")
+                + ModeFactory::INSTANCE()->getScaleMode(static_cast<ScaleModeName>(i))->label();
+        return names;
+    }
+
     // A value quoted in a message, cut short should a file hold a long one.
     static std::string shortened(const char* value)
     {
@@ -274,6 +290,10 @@ std::string PadSetFile::write(MidiRemapper& remapper)
         if (pad.chord().voicing() != Voicing::ROOT)
             chordNode.append_attribute("voicing")
                 = std::string(Voicings::fileValue(pad.chord().voicing())).c_str();
+        // Only a borrowed chord has a mode of its own: other files stay as they were.
+        if (pad.chord().mode())
+            chordNode.append_attribute("mode")
+                = ModeFactory::INSTANCE()->getScaleMode(*pad.chord().mode())->label().c_str();
         pugi::xml_node values = chordNode.append_child("ScaleValues");
         for (int value : pad.chord().scaleValues())
             values.append_child("ScaleValue").append_attribute("note") = value;
@@ -344,6 +364,7 @@ void PadSetFile::apply(MidiRemapper& remapper, const std::vector<Record>& record
         chord.octave(record.octave);
         chord.label() = record.label;
         chord.voicing(record.voicing);
+        chord.mode(record.mode);
         for (int value : record.scaleValues)
             chord.addScaleValue(static_cast<unsigned int>(value));
         pad.update();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "music/Voicing.h"
+#include "music/scale/ScaleModeName.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ public:
         std::string label;
         // From the chord's "voicing" attribute; root position where it has none.
         Voicing voicing = Voicing::ROOT;
+        // From its "mode" attribute, a borrowed chord's own mode; none follows the current one.
+        std::optional<ScaleModeName> mode;
         std::vector<int> scaleValues;
     };
 

@@ -2,13 +2,13 @@
 
 #include <cassert>
 
-ScaleMode::ScaleMode(ScaleModeName name, const char* label)
+ScaleMode::ScaleMode(ScaleModeName name, const char* label, const std::array<int, 7>& offsets)
     : _name(name)
     , _label(label)
+    , _offsets(offsets.begin(), offsets.end())
 {
+    _offsets.push_back(12);
 }
-
-ScaleMode::~ScaleMode() = default;
 
 int ScaleMode::scaleToNote(unsigned int i) const
 {

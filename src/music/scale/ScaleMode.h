@@ -2,6 +2,7 @@
 
 #include "music/scale/ScaleModeName.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,8 @@
 // Immutable after construction, so both threads may read it freely.
 class ScaleMode {
 public:
-    ScaleMode(ScaleModeName name, const char* label);
-    virtual ~ScaleMode();
+    // The offsets of degrees 1 to 7; the octave's 12 is added.
+    ScaleMode(ScaleModeName name, const char* label, const std::array<int, 7>& offsets);
 
     // Semitones of 1-based degree i above the root of octave 0 of the scale.
     int scaleToNote(unsigned int i) const;
@@ -18,9 +19,7 @@ public:
     ScaleModeName name() const { return _name; }
     const std::string& label() const { return _label; }
 
-protected:
-    virtual void createScale() = 0;
-
+private:
     ScaleModeName _name;
     std::string _label;
     std::vector<int> _offsets;

@@ -2,6 +2,7 @@
 
 #include "key/KeyState.h"
 #include "music/Voicings.h"
+#include "music/scale/ModeFactory.h"
 #include "pad/midi/ClassException.h"
 
 PadData::PadData(unsigned int id)
@@ -41,16 +42,18 @@ std::vector<int> PadData::notesOf(const Chord& chord)
 {
     std::vector<int> notes;
     const KeyState* keyState = KeyState::INSTANCE();
+    // A borrowed chord keeps its own mode; every other follows the current one.
+    const ScaleMode& mode
+        = chord.mode() ? *ModeFactory::INSTANCE()->getScaleMode(*chord.mode()) : *keyState->mode();
     const unsigned int octave = static_cast<unsigned int>(chord.octave());
     const std::vector<int>& degrees = chord.scaleValues();
     // In harmonic minor, a chord on the third degree takes the natural minor's seventh.
-    const bool lowerSeventh
-        = keyState->mode()->name() == MINOR_H && !degrees.empty() && degrees.front() == 3;
+    const bool lowerSeventh = mode.name() == MINOR_H && !degrees.empty() && degrees.front() == 3;
     for (int degree : degrees) {
         if (lowerSeventh && degree == 7)
-            notes.push_back(keyState->scaleToNote(7, octave) - 1);
+            notes.push_back(keyState->scaleToNote(7, octave, mode) - 1);
         else
-            notes.push_back(keyState->scaleToNote(static_cast<unsigned int>(degree), octave));
+            notes.push_back(keyState->scaleToNote(static_cast<unsigned int>(degree), octave, mode));
     }
     return notes;
 }

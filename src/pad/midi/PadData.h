@@ -5,8 +5,9 @@
 #include <vector>
 
 // One pad: its id, the note that triggers it, its chord and that chord's MIDI notes in the
-// current key and mode, in the chord's own voicing. A value type: the GUI changes its own copies
-// and hands the MIDI side a table of them (PadTable), never a pad it plays.
+// current key and the chord's mode (its own, else the current one), in the chord's own voicing. A
+// value type: the GUI changes its own copies and hands the MIDI side a table of them (PadTable),
+// never a pad it plays.
 class PadData {
 public:
     explicit PadData(unsigned int id);
@@ -26,8 +27,9 @@ public:
 
     // Recomputes the output notes from the chord, its voicing and the key state.
     void update();
-    // The notes of a chord in the current key and mode, unfolded, in root position; a voicing
-    // then moves them by octaves (Voicings::apply). Any thread (key and mode are atomics).
+    // The notes of a chord in the current key and in its own mode (the current one unless it is
+    // borrowed), unfolded, in root position; a voicing then moves them by octaves
+    // (Voicings::apply). Any thread (key and mode are atomics).
     static std::vector<int> notesOf(const Chord& chord);
     // The same in the chord's voicing: what a pad with the chord plays as its own.
     static std::vector<int> voicedNotesOf(const Chord& chord);

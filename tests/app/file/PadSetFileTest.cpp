@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,7 @@ struct PadState {
     std::vector<int> scaleValues;
     std::vector<int> outputNotes;
     Voicing voicing = Voicing::ROOT;
+    std::optional<ScaleModeName> mode = std::nullopt;
     bool operator==(const PadState&) const = default;
 };
 
@@ -34,15 +36,16 @@ std::vector<PadState> snapshot(MidiRemapper& remapper)
     std::vector<PadState> pads;
     for (unsigned int i = 0; i < remapper.padCount(); ++i) {
         const PadData& pad = remapper.padData(i);
-        pads.push_back({ pad.inputNote(), pad.chord().octave(), pad.chord().label(),
-            pad.chord().scaleValues(), pad.outputNotes(), pad.chord().voicing() });
+        pads.push_back(
+            { pad.inputNote(), pad.chord().octave(), pad.chord().label(), pad.chord().scaleValues(),
+                pad.outputNotes(), pad.chord().voicing(), pad.chord().mode() });
     }
     return pads;
 }
 
 void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     const std::string& label, const std::vector<unsigned int>& values,
-    Voicing voicing = Voicing::ROOT)
+    Voicing voicing = Voicing::ROOT, std::optional<ScaleModeName> mode = std::nullopt)
 {
     std::vector<PadData> next { remapper.padData(id) };
     PadData& pad = next.front();
@@ -53,6 +56,7 @@ void setPad(MidiRemapper& remapper, unsigned int id, int inputNote, int octave,
     for (unsigned int v : values)
         pad.chord().addScaleValue(v);
     pad.chord().voicing(voicing);
+    pad.chord().mode(mode);
     pad.update();
     remapper.publishPads(next);
 }
@@ -100,6 +104,38 @@ protected:
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, expected) << text;
         return out;
+    }
+
+    // Pad 3 as a file loads it into fresh pads: the chord 1 3 5 with these attributes.
+    PadData loadedTriad(const std::string& chordAttributes)
+    {
+        MidiEngine engine;
+        MidiRemapper remapper(engine);
+        remapper.initialize();
+        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
+            + chordAttributes
+            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
+            + "</ScaleValues></Chord></Pad></PadController>";
+        EXPECT_EQ(loadText(doc, true, remapper), "") << chordAttributes;
+        return remapper.padData(3);
+    }
+
+    // A file whose second record's chord has the attribute at value does not load, says why, and
+    // changes no pad, not even the first record's.
+    void expectRefused(
+        const std::string& attribute, const std::string& value, const std::string& why)
+    {
+        const std::vector<PadState> before = snapshot(_remapper);
+        const std::string doc = std::string(R"(<PadController>)")
+            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1" mode="Dorian"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
+            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" )" + attribute + "=\""
+            + value + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
+            + "</PadController>";
+        const std::string out = loadText(doc, false, _remapper);
+        EXPECT_EQ(out,
+            "Failed to load file: " + path("doc.xml").toStdString() + " (pad record 2: " + attribute
+                + " \"" + value + "\" " + why + ")\n");
+        EXPECT_EQ(snapshot(_remapper), before) << attribute << "=" << value;
     }
 
     QTemporaryDir _dir;
@@ -385,19 +421,79 @@ TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
         { R"(octave="4" voicing="inv1")", "inv1", Voicing::ROOT },
     };
     for (const auto& c : cases) {
-        MidiEngine engine;
-        MidiRemapper remapper(engine);
-        remapper.initialize();
-        const std::string doc = std::string(R"(<PadController><Pad id="3" inputNote="39"><Chord )")
-            + c.chordAttributes
-            + R"(><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /><ScaleValue note="5" />)"
-            + "</ScaleValues></Chord></Pad></PadController>";
-        EXPECT_EQ(loadText(doc, true, remapper), "") << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().label(), c.label) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).chord().voicing(), c.voicing) << c.chordAttributes;
-        EXPECT_EQ(remapper.padData(3).outputNotes(),
-            Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().voicing(), c.voicing) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), Voicings::apply(c.voicing, std::vector<int> { 60, 64, 67 }))
             << c.chordAttributes;
+    }
+}
+
+// A borrowed chord keeps its mode through a file: the "mode" attribute after "voicing", or after
+// "label" without one, named as the key label names it; none for other chords, so files without
+// borrowed chords stay byte for byte (the fixture above).
+TEST_F(PadSetFileTest, BorrowedChordsRoundTripWithTheirMode)
+{
+    setPad(_remapper, 0, 36, 4, "VII (Minor)", { 7, 9, 11 }, Voicing::ROOT, MINOR);
+    setPad(_remapper, 1, 37, 3, "III 7 (Minor(H))", { 3, 5, 7, 9 }, Voicing::INV1, MINOR_H);
+    setPad(_remapper, 2, 38, 5, "IV (Minor(M))", { 4, 6, 8 }, Voicing::ROOT, MINOR_M);
+    setPad(_remapper, 3, 39, 4, "I (Major)", { 1, 3, 5 }, Voicing::OPEN, MAJOR);
+    const std::string text = PadSetFile::write(_remapper);
+    for (const char* chord : {
+             R"x(<Chord octave="4" label="VII (Minor)" mode="Minor">)x",
+             R"x(<Chord octave="3" label="III 7 (Minor(H))" voicing="inv1" mode="Minor(H)">)x",
+             R"x(<Chord octave="5" label="IV (Minor(M))" mode="Minor(M)">)x",
+             R"x(<Chord octave="4" label="I (Major)" voicing="open" mode="Major">)x",
+             R"(<Chord octave="6" label="p4">)",
+         })
+        EXPECT_NE(text.find(chord), std::string::npos) << chord << "\n" << text;
+    EXPECT_EQ(text.find("mode=", text.find(R"(label="p4")")), std::string::npos)
+        << "a chord without a mode of its own was written with one";
+
+    // Read back where another mode is current, in another key: each keeps its own mode.
+    const QString name = path("borrowed.xml");
+    ASSERT_TRUE(PadSetFile::save(_remapper, name));
+    KeyState::INSTANCE()->key(9);
+    KeyState::INSTANCE()->mode(LYDIAN);
+    _remapper.updatePadChords();
+    MidiEngine engine;
+    MidiRemapper fresh(engine);
+    fresh.initialize();
+    ASSERT_TRUE(PadSetFile::load(fresh, name));
+    EXPECT_EQ(snapshot(fresh), snapshot(_remapper));
+    // In A: the minor's VII is G B D; the harmonic minor's III 7 C E G B, first inversion; the
+    // melodic minor's IV D F# A.
+    EXPECT_EQ(fresh.padData(0).outputNotes(), (std::vector<int> { 79, 83, 86 }));
+    EXPECT_EQ(fresh.padData(1).outputNotes(), (std::vector<int> { 64, 67, 71, 72 }));
+    EXPECT_EQ(fresh.padData(2).outputNotes(), (std::vector<int> { 86, 90, 93 }));
+    EXPECT_EQ(fresh.padData(0).chord().mode(), MINOR);
+    EXPECT_FALSE(fresh.padData(4).chord().mode());
+    EXPECT_EQ(PadSetFile::write(fresh), text);
+    resetKeyState();
+}
+
+// The mode is read by name from the third attribute on, in any place among the others.
+TEST_F(PadSetFileTest, TheModeIsTakenByNameFromTheThirdAttributeOn)
+{
+    const struct {
+        const char* chordAttributes;
+        const char* label;
+        std::optional<ScaleModeName> mode;
+        std::vector<int> notes;
+    } cases[] = {
+        { R"(octave="4" label="x" mode="Dorian")", "x", DORIAN, { 60, 63, 67 } },
+        { R"(octave="4" label="x" voicing="inv1" mode="Phrygian")", "x", PHRYGIAN, { 63, 67, 72 } },
+        { R"(o="4" l="x" mode="Mixolydian" voicing="inv2")", "x", MIXOLYDIAN, { 67, 72, 76 } },
+        { R"(o="4" l="x" z="1" mode="Locrian" y="2")", "x", LOCRIAN, { 60, 63, 66 } },
+        { R"(o="4" l="x" modes="Minor")", "x", std::nullopt, { 60, 64, 67 } },
+        // The second attribute is the label, whatever its name.
+        { R"(octave="4" mode="Minor")", "Minor", std::nullopt, { 60, 64, 67 } },
+    };
+    for (const auto& c : cases) {
+        const PadData pad = loadedTriad(c.chordAttributes);
+        EXPECT_EQ(pad.chord().label(), c.label) << c.chordAttributes;
+        EXPECT_EQ(pad.chord().mode(), c.mode) << c.chordAttributes;
+        EXPECT_EQ(pad.outputNotes(), c.notes) << c.chordAttributes;
     }
 }
 
@@ -405,20 +501,17 @@ TEST_F(PadSetFileTest, TheVoicingIsTakenByNameFromTheThirdAttributeOn)
 // even those of the records before it.
 TEST_F(PadSetFileTest, AnUnknownVoicingRefusesTheWholeFile)
 {
-    const std::vector<PadState> before = snapshot(_remapper);
-    const QString name = path("doc.xml");
-    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" }) {
-        const std::string doc = std::string(R"(<PadController>)")
-            + R"(<Pad id="9" inputNote="60"><Chord octave="4" label="ok" voicing="inv1"><ScaleValues><ScaleValue note="1" /><ScaleValue note="3" /></ScaleValues></Chord></Pad>)"
-            + R"(<Pad id="1" inputNote="37"><Chord octave="4" label="l" voicing=")" + value
-            + R"("><ScaleValues><ScaleValue note="1" /></ScaleValues></Chord></Pad>)"
-            + "</PadController>";
-        const std::string out = loadText(doc, false, _remapper);
-        EXPECT_EQ(out,
-            "Failed to load file: " + name.toStdString() + " (pad record 2: voicing \"" + value
-                + "\" is none of inv1, inv2, inv3, drop2, open)\n");
-        EXPECT_EQ(snapshot(_remapper), before) << value;
-    }
+    for (const char* value : { "sideways", "", "INV1", "inv4", " open", "drop22" })
+        expectRefused("voicing", value, "is none of inv1, inv2, inv3, drop2, open");
+}
+
+// So does an unknown mode, with its message.
+TEST_F(PadSetFileTest, AnUnknownModeRefusesTheWholeFile)
+{
+    for (const char* value : { "dorian", "", "Aeolian", "Ionian", "Minor (H)", "Minor(h)" })
+        expectRefused("mode", value,
+            "is none of Major, Minor, Minor(H), Lydian, Dorian, Phrygian, Mixolydian, Locrian, "
+            "Minor(M)");
 }
 
 TEST_F(PadSetFileTest, ASaveReplacesTheOldFileWhole)

@@ -46,6 +46,11 @@ TEST_F(KeyStateLabelTest, updateTextNamesKeyAndMode)
         { 1, MINOR_H, "Key: C#/Db", "Mode: Minor(H)" },
         { 10, MINOR, "Key: A#/Bb", "Mode: Minor" },
         { 11, LYDIAN, "Key: B", "Mode: Lydian" },
+        { 2, DORIAN, "Key: D", "Mode: Dorian" },
+        { 4, PHRYGIAN, "Key: E", "Mode: Phrygian" },
+        { 7, MIXOLYDIAN, "Key: G", "Mode: Mixolydian" },
+        { 11, LOCRIAN, "Key: B", "Mode: Locrian" },
+        { 9, MINOR_M, "Key: A", "Mode: Minor(M)" },
     };
     KeyStateLabel label;
     for (const Case& c : cases) {

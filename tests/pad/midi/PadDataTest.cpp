@@ -1,4 +1,5 @@
 #include "pad/midi/PadData.h"
+#include "TestChords.h"
 #include "key/KeyState.h"
 #include "pad/midi/ClassException.h"
 
@@ -66,11 +67,67 @@ TEST_F(PadDataTest, harmonicMinorLowersTheSeventhOfAChordOnTheThird)
         { 9, MINOR, { 3, 5, 7 }, { 72, 76, 79 } },
         { 9, MAJOR, { 3, 5, 7 }, { 73, 76, 80 } },
         { 9, LYDIAN, { 3, 5, 7 }, { 73, 76, 80 } },
+        // No other mode has the exception: melodic minor's III is augmented.
+        { 9, MINOR_M, { 3, 5, 7 }, { 72, 76, 80 } },
+        { 9, DORIAN, { 3, 5, 7 }, { 72, 76, 79 } },
     };
     for (const Case& c : cases) {
         setKey(c.key, c.mode);
         EXPECT_EQ(notesOf(c.degrees), c.notes) << "key " << c.key << " mode " << c.mode;
     }
+}
+
+// A borrowed chord names degrees of its own mode in the current key, whatever the current mode is;
+// harmonic minor's exception goes with the chord's mode, not the current one.
+TEST_F(PadDataTest, aBorrowedChordPlaysItsOwnModeInTheCurrentKey)
+{
+    struct Case {
+        int key;
+        ScaleModeName current;
+        ScaleModeName own;
+        std::initializer_list<unsigned int> degrees;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        // C major: the minor's VII (Bb D F) and iv (F Ab C).
+        { 0, MAJOR, MINOR, { 7, 9, 11 }, { 70, 74, 77 } },
+        { 0, MAJOR, MINOR, { 4, 6, 8 }, { 65, 68, 72 } },
+        { 0, MINOR, MINOR, { 7, 9, 11 }, { 70, 74, 77 } },
+        { 2, LYDIAN, MINOR, { 7, 9, 11 }, { 72, 76, 79 } },
+        { 0, DORIAN, MIXOLYDIAN, { 7, 9, 11, 13 }, { 70, 74, 77, 81 } },
+        { 9, MAJOR, MINOR_H, { 3, 5, 7 }, { 72, 76, 79 } },
+        { 9, MAJOR, MINOR_H, { 5, 7, 9 }, { 76, 80, 83 } },
+        { 9, MINOR_H, MINOR_M, { 3, 5, 7 }, { 72, 76, 80 } },
+        { 9, MINOR_H, MAJOR, { 3, 5, 7 }, { 73, 76, 80 } },
+        { 4, LOCRIAN, PHRYGIAN, { 2, 4, 6 }, { 65, 69, 72 } },
+    };
+    for (const Case& c : cases) {
+        setKey(c.key, c.current);
+        Chord chord = chordOf(c.degrees);
+        chord.mode(c.own);
+        PadData pad(0);
+        pad.setChord(chord);
+        EXPECT_EQ(pad.outputNotes(), c.notes)
+            << "key " << c.key << " mode " << c.current << " chord's mode " << c.own;
+        EXPECT_EQ(pad.chord().mode(), c.own);
+    }
+
+    // Across key and mode changes: the key moves it, the current mode never does.
+    Chord flatSeven = chordOf({ 7, 9, 11 });
+    flatSeven.mode(MINOR);
+    PadData pad(0);
+    setKey(0, MAJOR);
+    pad.setChord(flatSeven);
+    for (unsigned int m = 0; m < 9; ++m) {
+        setKey(0, static_cast<ScaleModeName>(m));
+        pad.update();
+        EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 70, 74, 77 })) << "mode " << m;
+    }
+    setKey(5, LOCRIAN);
+    pad.update();
+    EXPECT_EQ(pad.outputNotes(), (std::vector<int> { 75, 79, 82 })) << "F: Eb G Bb";
+    pad.clear();
+    EXPECT_FALSE(pad.chord().mode()) << "an emptied pad follows the current mode again";
 }
 
 TEST_F(PadDataTest, clearLeavesNoNotesAndTheDefaultOctave)

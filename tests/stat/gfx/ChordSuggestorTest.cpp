@@ -393,6 +393,52 @@ TEST_F(ChordSuggestorTest, releaseOfAPadClearedWhileHeldStillClearsItsGlows)
     expectNoGlow();
 }
 
+// While the selector borrows from Minor in C major, its items glow when they hold a suggested
+// degree's triad in that mode, as they do in the current one; borrowed pads glow, light, and are
+// counted by their degree, like every chord.
+TEST_F(ChordSuggestorTest, borrowedChordsAndABorrowingSelectorGlowAndCountByDegree)
+{
+    selector.sourceMode(MINOR);
+    ASSERT_EQ(selector.borrowedMode(), MINOR);
+    setPad(0, { 1, 3, 5 });
+    for (unsigned int id : { 1u, 2u }) {
+        Chord chord = selector.getColumn(TRIAD)->chord(id == 1 ? 3 : 6);
+        chord.mode(MINOR);
+        pads.remapper().setPadChord(id, chord); // iv and VII of C minor
+    }
+    hit(0);
+    expectPadGlow(1, 1.0f);
+    EXPECT_EQ(pad(2).state, PadObject::IDLE) << "VII follows no I in the tonal table";
+    for (unsigned int row : { 0u, 2u, 3u, 5u, 1u, 4u, 7u })
+        expectItemGlow(TRIAD, row, 1.0f);
+    expectItemDark(TRIAD, 6);
+    expectItemGlow(SEVENTH, 3, 0.75f);
+    release(0);
+    expectNoGlow();
+
+    // The borrowed VII suggests VII and I, and goes into the statistics as VII.
+    hit(2);
+    expectPadGlow(0, 1.0f);
+    EXPECT_EQ(pad(1).state, PadObject::IDLE);
+    for (unsigned int row = 0; row < 8; ++row) {
+        if (row == 0 || row == 6 || row == 7)
+            expectItemGlow(TRIAD, row, 1.0f);
+        else
+            expectItemDark(TRIAD, row);
+    }
+    release(2);
+    expectNoGlow();
+    KeyState::INSTANCE()->playMode(true);
+    for (unsigned int id : { 0u, 2u, 1u, 0u }) {
+        hit(id);
+        release(id);
+    }
+    KeyState::INSTANCE()->playMode(false);
+    EXPECT_EQ(statistics.count(0, 6), 1u) << "I to the borrowed VII";
+    EXPECT_EQ(statistics.count(6, 3), 1u) << "the borrowed VII to the borrowed iv";
+    EXPECT_EQ(statistics.count(3, 0), 1u);
+}
+
 // A hit and a release as the MIDI side plays them (counted there), then drained to the grid, the
 // statistics with the box plot, and the suggestor, allocate nothing once warmed up.
 TEST_F(ChordSuggestorTest, padEventPathAllocatesNothing)
