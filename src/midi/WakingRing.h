@@ -62,6 +62,9 @@ public:
     }
     // [GUI] Readable once the MIDI side woke the GUI; -1 when no eventfd could be made.
     int eventFd() const { return _eventFd; }
+    // [ANY] Records waiting now.
+    std::size_t size() const { return _ring.size(); }
+    bool empty() const { return _ring.empty(); }
     // [ANY] Records dropped so far because the GUI fell behind.
     std::size_t dropped() const { return _dropped.load(std::memory_order_relaxed); }
 

@@ -160,14 +160,15 @@ TEST_F(ControlStageTest, aControlChangeActsOnItsRisingEdgeAndGoesNoFurther)
 }
 
 // A note acts on a velocity above 0; its note-off and a velocity of 0 are its release and go
-// no further. A program change acts on each message, pad-set-select with its program. A
-// binding of one of the pads' own notes is left out: the pad plays.
+// no further. A program change acts on each message; pad-set-select takes every program of its
+// channel (but one bound to another command) with its program. A binding of one of the pads' own
+// notes is left out: the pad plays.
 TEST_F(ControlStageTest, notesAndProgramChangesAreControlsButThePadsOwnNotes)
 {
     bind({ { note(9, 40), ControlCommand::MODE_NEXT }, { note(0, 60), ControlCommand::PANIC },
         { note(0, 36), ControlCommand::KEY_DOWN }, { program(0, 4), ControlCommand::EDIT_PLAY },
         { program(1, 0), ControlCommand::PAD_SET_SELECT },
-        { program(1, 7), ControlCommand::PAD_SET_SELECT } });
+        { program(1, 9), ControlCommand::KEY_UP } });
     input({ 0x99, 40, 90 });
     input({ 0x89, 40, 0 });
     input({ 0x99, 40, 0 });
@@ -175,15 +176,17 @@ TEST_F(ControlStageTest, notesAndProgramChangesAreControlsButThePadsOwnNotes)
     input({ 0x80, 60, 64 });
     input({ 0xC0, 4 });
     input({ 0xC0, 4 });
+    input({ 0xC0, 5 });
     input({ 0xC1, 7 });
     input({ 0xC1, 3 });
+    input({ 0xC1, 9 });
     input({ 0x90, 36, 100 });
     input({ 0x80, 36, 0 });
     EXPECT_EQ(told(),
         Lines({ "run mode-next 90", "done panic 1", "run edit-play 4", "run edit-play 4",
-            "run pad-set-select 7" }));
+            "run pad-set-select 7", "run pad-set-select 3", "run key-up 9" }));
     EXPECT_EQ(actions.calls, Lines({ "run panic 1" }));
-    EXPECT_EQ(next.passed, std::vector<Bytes>({ { 0xC1, 3 }, { 0x90, 36, 100 }, { 0x80, 36, 0 } }));
+    EXPECT_EQ(next.passed, std::vector<Bytes>({ { 0xC0, 5 }, { 0x90, 36, 100 }, { 0x80, 36, 0 } }));
 }
 
 // Tempo takes every value of its control, and the MIDI side runs it in the cycle that brings
