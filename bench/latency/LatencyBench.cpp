@@ -685,6 +685,11 @@ int main(int argc, char** argv)
         bound = bench.padHits(hits);
     }
     bench.bindControls(false);
+    // Before run 5, which leaves the MIDI side to its own thread and then closes the input.
+    std::vector<long> panicTimes, keyUpTimes;
+    bench.controlTimes(std::max(200, hits / 200), panicTimes, keyUpTimes);
+    if (keyUpTimes.empty())
+        keyUpTimes.push_back(0);
     bench.voiceLeading(true);
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
@@ -713,11 +718,6 @@ int main(int argc, char** argv)
     allocation::count = 0;
     std::vector<long> chained = bench.chainHits(hits);
     const long chainAllocations = allocation::count.exchange(0);
-
-    std::vector<long> panicTimes, keyUpTimes;
-    bench.controlTimes(std::max(200, hits / 200), panicTimes, keyUpTimes);
-    if (keyUpTimes.empty())
-        keyUpTimes.push_back(0);
 
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),

@@ -70,7 +70,9 @@ CommandLine::CommandLine(const QStringList& arguments)
     parser.addOption(noControlsOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("A pad set (XML) to open at start."), QStringLiteral("[file]"));
-    _helpText = parser.helpText();
+    // Without the application object the parser cannot know the program's name.
+    _helpText = parser.helpText().replace(
+        QStringLiteral("<executable_name>"), QStringLiteral("pallomex"));
 
     if (!parser.parse(withoutGlutOptions(arguments))) {
         _ok = false;

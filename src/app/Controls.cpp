@@ -28,8 +28,10 @@ Controls::Controls(Window& window, PadController& pads, bool on, std::string pat
     , _padsVersion(~0ull)
     , _step(Step::OFF)
     , _command(ControlCommand::NONE)
-    , _padLearner(pads.remapper(), pads.padControllerObject(),
-          [this](const std::string& text) { status(text); })
+    , _padLearner(
+          pads.remapper(), pads.padControllerObject(),
+          [this](const std::string& text) { status(text); },
+          [this](const std::function<void()>& change) { _window.editPads(change); })
     , _suggested(pads.remapper())
     , _sustain(false)
     , _settings(nullptr)

@@ -88,6 +88,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override { forward(event); }
     bool event(QEvent* event) override
     {
+        if (event->type() == QEvent::Leave)
+            emit _view.pointerLeft();
         if (event->type() == QEvent::PlatformSurface
             && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType()
                 == QPlatformSurfaceEvent::SurfaceCreated)
@@ -364,6 +366,8 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
         setYRotation(_yRot + 4 * dy);
     else if (event->buttons() & Qt::RightButton)
         setXRotation(_xRot + 4 * dx);
+    else if (event->buttons() == Qt::NoButton)
+        emit pointerMoved(pos);
     _lastPos = pos;
 }
 

@@ -104,6 +104,12 @@ public:
     // The height the camera sees in a window of this aspect (width / height).
     static float viewHeight(float aspect);
 
+signals:
+    // The pointer moved over the scene with no button down, in this widget's coordinates; it
+    // left the scene.
+    void pointerMoved(QPoint position);
+    void pointerLeft();
+
 public slots:
     void animate();
     void setXRotation(int angle);

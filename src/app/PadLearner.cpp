@@ -8,10 +8,11 @@
 #include <vector>
 
 PadLearner::PadLearner(MidiRemapper& remapper, PadControllerObject& grid,
-    std::function<void(const std::string&)> status)
+    std::function<void(const std::string&)> status, Edit edit)
     : _remapper(remapper)
     , _grid(grid)
     , _status(std::move(status))
+    , _edit(std::move(edit))
     , _active(false)
     , _count(0)
     , _notes {}
@@ -68,6 +69,6 @@ void PadLearner::finish()
             pad.inputNote(static_cast<int>(_notes[pad.id()]));
             line += " " + std::to_string(pad.id()) + "=" + std::to_string(_notes[pad.id()]);
         }
-    _remapper.publishPads(pads);
+    _edit([&] { _remapper.publishPads(pads); });
     std::cout << line << std::endl;
 }

@@ -17,9 +17,12 @@ class PadLearner {
 public:
     static constexpr unsigned int PADS = 16;
 
-    // status: the status line's learning field (empty: none).
+    using Edit = std::function<void(const std::function<void()>&)>;
+
+    // status: the status line's learning field (empty: none); edit: runs the change of the pads'
+    // notes as one edit of the pad set (for undo and the question before losing it).
     PadLearner(MidiRemapper& remapper, PadControllerObject& grid,
-        std::function<void(const std::string&)> status);
+        std::function<void(const std::string&)> status, Edit edit);
 
     void start();
     void cancel();
@@ -34,6 +37,7 @@ private:
     MidiRemapper& _remapper;
     PadControllerObject& _grid;
     std::function<void(const std::string&)> _status;
+    Edit _edit;
     bool _active;
     unsigned int _count;
     std::array<unsigned int, PADS> _notes;

@@ -13,12 +13,31 @@ QString settingsFile()
 const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
 const char* const SUSTAIN = "midi/sustain";
+const char* const KEY = "music/key";
+const char* const MODE = "music/mode";
+const char* const SUGGEST_MODE = "suggest/mode";
+const char* const OCTAVE = "selector/octave";
+const char* const PROGRAM = "midi/program";
+const char* const OUTPUT_CHANNEL = "midi/outputChannel";
+const char* const FOLDER = "padSet/folder";
 
 } // namespace
 
 Settings::Settings()
     : _settings(settingsFile(), QSettings::IniFormat)
 {
+}
+
+void Settings::keep(const char* key, const QVariant& value, const char* what)
+{
+    _settings.setValue(key, value);
+    _settings.sync();
+    if (_settings.status() != QSettings::AccessError || _refused.count(key) != 0)
+        return;
+    _refused.insert(key);
+    if (_told)
+        _told(std::string(what) + " will not be kept: " + fileName().toStdString()
+            + " cannot be written.");
 }
 
 QString Settings::lastPadSet() const
@@ -28,7 +47,7 @@ QString Settings::lastPadSet() const
 
 void Settings::lastPadSet(const QString& fileName)
 {
-    _settings.setValue(LAST_PAD_SET, fileName);
+    keep(LAST_PAD_SET, fileName, "The last pad set");
 }
 
 bool Settings::voiceLeading() const
@@ -38,7 +57,77 @@ bool Settings::voiceLeading() const
 
 void Settings::voiceLeading(bool on)
 {
-    _settings.setValue(VOICE_LEADING, on);
+    keep(VOICE_LEADING, on, "Voice leading");
+}
+
+int Settings::key() const
+{
+    return _settings.value(KEY, 0).toInt();
+}
+
+void Settings::key(int key)
+{
+    keep(KEY, key, "The key");
+}
+
+int Settings::mode() const
+{
+    return _settings.value(MODE, 0).toInt();
+}
+
+void Settings::mode(int mode)
+{
+    keep(MODE, mode, "The scale mode");
+}
+
+int Settings::suggestMode() const
+{
+    return _settings.value(SUGGEST_MODE, 0).toInt();
+}
+
+void Settings::suggestMode(int mode)
+{
+    keep(SUGGEST_MODE, mode, "The suggestion mode");
+}
+
+int Settings::octave() const
+{
+    return _settings.value(OCTAVE, 4).toInt();
+}
+
+void Settings::octave(int octave)
+{
+    keep(OCTAVE, octave, "The selector's octave");
+}
+
+int Settings::program() const
+{
+    return _settings.value(PROGRAM, -1).toInt();
+}
+
+void Settings::program(int program)
+{
+    keep(PROGRAM, program, "The instrument");
+}
+
+int Settings::outputChannel() const
+{
+    return _settings.value(OUTPUT_CHANNEL, 0).toInt();
+}
+
+void Settings::outputChannel(int channel)
+{
+    keep(OUTPUT_CHANNEL, channel, "The output channel");
+}
+
+QString Settings::folder() const
+{
+    return _settings.value(FOLDER).toString();
+}
+
+void Settings::folder(const QString& folder)
+{
+    keep(FOLDER, folder, "The folder of the file dialogs");
 }
 
 bool Settings::sustain() const
@@ -48,5 +137,5 @@ bool Settings::sustain() const
 
 void Settings::sustain(bool on)
 {
-    _settings.setValue(SUSTAIN, on);
+    keep(SUSTAIN, on, "Sustain holds chords");
 }

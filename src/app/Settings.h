@@ -3,8 +3,14 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
+#include <set>
+#include <string>
+
 // The program's one settings object: what it keeps between runs apart from what the suggestions
-// learned. A file of QSettings under $XDG_CONFIG_HOME/pallomex/ ("pallomex.conf"). GUI thread.
+// learned and the pad sets. A file of QSettings under $XDG_CONFIG_HOME/pallomex/ ("pallomex.conf"),
+// written at each change. A setting that cannot be kept (the file cannot be written) is said
+// once, to whoever listens. GUI thread.
 class Settings {
 public:
     // The file under the configuration folder of the moment ($XDG_CONFIG_HOME, else ~/.config).
@@ -19,6 +25,27 @@ public:
     // Sustain held in the program ("Sustain holds chords"), off by default.
     bool sustain() const;
     void sustain(bool on);
+    // The key (0 to 11), the scale mode (its ScaleModeName), the suggestion mode (its SuggestMode)
+    // and the selector's octave (1 to 7); what is kept is checked by whoever reads it.
+    int key() const;
+    void key(int key);
+    int mode() const;
+    void mode(int mode);
+    int suggestMode() const;
+    void suggestMode(int mode);
+    int octave() const;
+    void octave(int octave);
+    // The General MIDI program picked (0 to 127), -1 for none yet; the output channel (0 to 15).
+    int program() const;
+    void program(int program);
+    int outputChannel() const;
+    void outputChannel(int channel);
+    // The folder the file dialogs used last, empty for none.
+    QString folder() const;
+    void folder(const QString& folder);
+
+    // Told once for each setting that cannot be kept, in one line that names it and the file.
+    void onProblem(std::function<void(const std::string&)> told) { _told = std::move(told); }
 
     // Where the settings are kept.
     QString fileName() const { return _settings.fileName(); }
@@ -26,5 +53,10 @@ public:
     void sync() { _settings.sync(); }
 
 private:
+    void keep(const char* key, const QVariant& value, const char* what);
+
     QSettings _settings;
+    std::function<void(const std::string&)> _told;
+    // The settings said not to be kept.
+    std::set<std::string> _refused;
 };

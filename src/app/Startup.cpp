@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/Controls.h"
 #include "app/HistoryKeeper.h"
+#include "app/KeyRepeat.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "app/Window.h"
@@ -27,6 +28,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -134,6 +136,16 @@ int Startup::run()
     window.resize(window.sizeHint());
     window.midiPorts(&midiPorts);
     sceneUp = &window.glWidget();
+    // A held key sends no releases until it is let go, however late its events are read
+    // (PALLOMEX_DETECTABLE_REPEAT=0 leaves the server's repeats as they are: the timestamps
+    // then tell them).
+    const char* detectable = std::getenv("PALLOMEX_DETECTABLE_REPEAT");
+    window.detectableRepeat(
+        (!detectable || std::string(detectable) != "0") && KeyRepeat::makeDetectable());
+    // Said while the output has no port: the scene lights, but nothing sounds.
+    QObject::connect(&midiStatus, &QTimer::timeout, &window,
+        [&window, &midiPorts] { window.outputConnected(!midiPorts.current(false).empty()); });
+    window.outputConnected(!midiPorts.current(false).empty());
 
     if (interrupted("Initializing UI Components"))
         return quit(0);
@@ -146,6 +158,8 @@ int Startup::run()
     window.padController(&padController);
     keyState->addListener(&padController);
     midiPorts.addListener(&padController.remapper());
+    // After the remapper: a new output port hears the instrument once it is in place.
+    midiPorts.addListener(&window);
     remapperUp = &padController.remapper();
     s_exitRemapper = remapperUp;
     static const bool atExit = std::atexit(&notesOffAtExit) == 0;
@@ -166,7 +180,6 @@ int Startup::run()
     window.glWidget().addGfxObject(&keyLabel);
     keyLabel.updateText();
     keyState->addListener(&keyLabel);
-    window.statusLabel(&keyLabel.statusLine());
 
     if (interrupted("Initializing Statistics"))
         return quit(0);
@@ -219,17 +232,22 @@ int Startup::run()
 
     // The first press sounds: the pad set named on the command line, else (unless --empty) the one
     // opened or saved last, else with --starter the starter set that ships with the program. One
-    // that does not load says so once the window is up, and the pads stay empty.
+    // that does not load says so once the window is up and changes nothing: the next in that
+    // order is opened instead.
+    _settings.onProblem([&window](const std::string& problem) {
+        std::cout << problem << std::endl;
+        window.statusMessage(problem);
+    });
     window.settings(&_settings);
-    window.restoreVoiceLeading();
-    QString padSet = _line.padSet();
-    if (padSet.isEmpty() && !_line.empty()) {
-        padSet = _settings.lastPadSet();
-        if (padSet.isEmpty() && _line.starter())
-            padSet = QString::fromStdString(ResourceLocator::path(STARTER_PAD_SET));
+    window.restoreSettings();
+    const bool named = !_line.padSet().isEmpty() && window.openPadSet(_line.padSet());
+    if (named) {
+        _settings.lastPadSet(QFileInfo(_line.padSet()).absoluteFilePath());
+    } else if (!_line.empty()) {
+        const QString last = _settings.lastPadSet();
+        if ((last.isEmpty() || !window.openPadSet(last)) && _line.starter())
+            window.openPadSet(QString::fromStdString(ResourceLocator::path(STARTER_PAD_SET)));
     }
-    if (!padSet.isEmpty() && window.openPadSet(padSet) && !_line.padSet().isEmpty())
-        _settings.lastPadSet(QFileInfo(padSet).absoluteFilePath());
 
     window.setPlayMode(false);
     window.show();
@@ -237,12 +255,14 @@ int Startup::run()
     if (_signals) {
         if (_signals->received() != 0)
             return quit(0);
-        // From now on a quitting signal is the File menu's Quit.
+        // From now on a quitting signal quits without a question; what was not saved is kept.
         _signals->onQuit([&window] {
-            window.close();
+            window.quitWithoutQuestions();
             QCoreApplication::quit();
         });
     }
+    // Pads left unsaved by a quit by signal.
+    window.offerUnsaved();
 
     // finish() turns the event loop until the window shows: a Quit typed then came before exec()
     // and would be lost, leaving a program without a window.

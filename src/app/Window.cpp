@@ -3,6 +3,8 @@
 #include "app/Controls.h"
 #include "app/ControlsMenu.h"
 #include "app/HistoryKeeper.h"
+#include "app/InstrumentMenu.h"
+#include "app/KeysWindow.h"
 #include "app/MidiPortMenu.h"
 #include "app/PadSetFolder.h"
 #include "app/Settings.h"
@@ -12,6 +14,7 @@
 #include "midi/MidiEvent.h"
 #include "music/scale/ModeFactory.h"
 #include "pad/controller/PadController.h"
+#include "pad/controller/PadSetEdits.h"
 #include "pad/midi/MidiRemapper.h"
 #include "select/ChordSelector.h"
 #include "stat/PadStatistics.h"
@@ -20,15 +23,23 @@
 #include "util/ResourceLocator.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <chrono>
@@ -43,7 +54,7 @@ Window::Window()
     , _suggestor(nullptr)
     , _history(nullptr)
     , _suggestLabel(nullptr)
-    , _statusLabel(nullptr)
+    , _statusText(nullptr)
     , _statusTimer(std::make_unique<QTimer>())
     , _voiceLeading(false)
     , _timer(nullptr)
@@ -54,12 +65,25 @@ Window::Window()
     , _quitAction(nullptr)
     , _panicAction(nullptr)
     , _voiceLeadingAction(nullptr)
+    , _undoAction(nullptr)
+    , _redoAction(nullptr)
+    , _keysAction(nullptr)
     , _midiMenu(nullptr)
+    , _instrumentMenu(nullptr)
+    , _channelMenu(nullptr)
+    , _channelActions(nullptr)
+    , _outputChannel(0)
+    , _keysWindow(nullptr)
+    , _otherChanges(false)
+    , _quitting(false)
+    , _outputConnected(-1)
+    , _releaseTimer(std::make_unique<QTimer>())
     , _padScanCodes {}
     , _controls(nullptr)
     , _suggestedKeyPad(-1)
 {
-    setWindowTitle(tr("Chord Pallomex"));
+    // "*" while the pad set has changed since it was opened or saved.
+    setWindowTitle(tr("Chord Pallomex") + QStringLiteral("[*]"));
     setWindowIcon(ResourceLocator::icon("res/pads.svg", "window icon"));
     setCentralWidget(&_glWidget);
     // The window holds the focus, so that a popup taking the keyboard tells it (focusOutEvent).
@@ -71,9 +95,23 @@ Window::Window()
     _timer->start(50);
     _statusTimer->setSingleShot(true);
     connect(_statusTimer.get(), &QTimer::timeout, this, &Window::showStatus);
+    // In the window's own type under the scene, so that it reads at any window size; cut at the
+    // right rather than widen a narrow window (the whole line is its tooltip).
+    _statusText = new QLabel(this);
+    _statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusBar()->addWidget(_statusText, 1);
+    statusBar()->setSizeGripEnabled(false);
     updateStatus();
 
+    _releaseTimer->setSingleShot(true);
+    connect(_releaseTimer.get(), &QTimer::timeout, this, &Window::releaseHeldBack);
+    // The pointer over a pad says what the pad holds and what its number means.
+    connect(&_glWidget, &GLWidget::pointerMoved, this, &Window::pointerOver);
+    connect(
+        &_glWidget, &GLWidget::pointerLeft, this, [this] { statusField(StatusLine::POINTER, ""); });
+
     createMenus();
+    qApp->installEventFilter(this);
 }
 
 // The scene view member goes first and leaves its parent, then the base deletes the timer and menu.
@@ -103,6 +141,24 @@ void Window::createMenus()
     connect(_quitAction, &QAction::triggered, this, &Window::close);
     fileMenu->addAction(_quitAction);
 
+    QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
+    _undoAction = new QAction(tr("&Undo"), this);
+    _undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    _undoAction->setStatusTip(tr("Undo the last pad edit"));
+    connect(_undoAction, &QAction::triggered, this, [this] {
+        if (_edits)
+            _edits->undo();
+    });
+    editMenu->addAction(_undoAction);
+    _redoAction = new QAction(tr("&Redo"), this);
+    _redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    _redoAction->setStatusTip(tr("Redo the pad edit undone last"));
+    connect(_redoAction, &QAction::triggered, this, [this] {
+        if (_edits)
+            _edits->redo();
+    });
+    editMenu->addAction(_redoAction);
+
     _midiMenu = new MidiPortMenu(this);
     menuBar()->addMenu(_midiMenu);
     // Owned by the window: the MIDI menu puts it back whenever it is rebuilt. Pause is its key in
@@ -117,11 +173,44 @@ void Window::createMenus()
     _voiceLeadingAction->setStatusTip(tr("Voice each chord close to the chord before"));
     connect(_voiceLeadingAction, &QAction::triggered, this, [this](bool on) { voiceLeading(on); });
     _midiMenu->addWindowAction(_voiceLeadingAction);
+
+    _instrumentMenu = new InstrumentMenu(this);
+    _instrumentMenu->onPick([this](int program) { instrument(program); });
+    _midiMenu->addWindowAction(_instrumentMenu->menuAction());
+    _channelMenu = new QMenu(tr("Output channel"), this);
+    _channelMenu->setStatusTip(tr("The MIDI channel the pads and auditions play on"));
+    _channelActions = new QActionGroup(this);
+    for (int channel = 0; channel < 16; ++channel) {
+        QAction* action = _channelMenu->addAction(tr("Channel %1").arg(channel + 1));
+        action->setCheckable(true);
+        action->setChecked(channel == _outputChannel);
+        _channelActions->addAction(action);
+        connect(action, &QAction::triggered, this, [this, channel] { outputChannel(channel); });
+    }
+    _midiMenu->addWindowAction(_channelMenu->menuAction());
+
+    QMenu* helpMenu = menuBar()->addMenu(tr("&Help"));
+    _keysAction = new QAction(tr("&Keys"), this);
+    // F1 acts once, in keyPressEvent: a held F1 opens no second window.
+    _keysAction->setShortcut(QKeySequence(Qt::Key_F1));
+    _keysAction->setShortcutContext(Qt::WidgetShortcut);
+    _keysAction->setStatusTip(tr("What each key does"));
+    connect(_keysAction, &QAction::triggered, this, &Window::showKeys);
+    helpMenu->addAction(_keysAction);
     menuBar()->installEventFilter(this);
+    showEdits();
 }
 
 bool Window::eventFilter(QObject* watched, QEvent* event)
 {
+    // Another window of the program closed (a dialog, a box, the keys): the keyboard comes back
+    // here, once the toolkit has settled who is active.
+    if (event->type() == QEvent::Hide && watched != this && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip && isVisible())
+            QTimer::singleShot(0, this, &Window::takeKeyboardBack);
+    }
     // Qt's menu bar takes the keyboard when a menu closes by Escape or after a lone Alt, to be
     // walked with the arrows and mnemonics; here the keys are the pads'. Alt+letter still opens a
     // menu, which then has the keyboard until it closes.
@@ -135,9 +224,27 @@ bool Window::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void Window::takeKeyboardBack()
+{
+    if (!isVisible() || _quitting || QApplication::activeModalWidget() != nullptr
+        || QApplication::activePopupWidget() != nullptr)
+        return;
+    // Where no window manager hands the focus on, it falls to the root window: this asks the X
+    // server for it (or the window manager, where there is one).
+    if (QWidget* active = QApplication::activeWindow();
+        active && active != this && active->isVisible())
+        return;
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void Window::padController(PadController* controller)
 {
     _padController = controller;
+    _edits = controller ? std::make_unique<PadSetEdits>(*controller) : nullptr;
+    if (_edits)
+        _edits->onChange([this] { showEdits(); });
+    showEdits();
     // Each pad shows the key that plays it.
     for (int pad = 0; controller && pad < 16; ++pad)
         controller->padControllerObject().pad(pad).setKey(
@@ -161,10 +268,9 @@ void Window::padController(PadController* controller)
     });
 }
 
-void Window::statusLabel(GfxFtStringObject* label)
+QString Window::statusText() const
 {
-    _statusLabel = label;
-    updateStatus();
+    return _statusText->text();
 }
 
 void Window::updateStatus()
@@ -194,8 +300,8 @@ void Window::statusMessage(const std::string& text)
 void Window::showStatus()
 {
     const StatusLine::Clock::time_point now = StatusLine::Clock::now();
-    if (_statusLabel)
-        _statusLabel->setText(_status.text(now).c_str());
+    _statusText->setText(QString::fromStdString(_status.text(now)));
+    _statusText->setToolTip(_statusText->text());
     // Woken again when the message goes, to draw the line without it.
     const StatusLine::Clock::time_point ends = _status.messageEnds();
     if (ends != StatusLine::Clock::time_point::max() && ends > now) {
@@ -305,16 +411,24 @@ void Window::keyPressEvent(QKeyEvent* event)
         return;
     }
     KeyState* keyState = KeyState::INSTANCE();
-    const bool control = event->modifiers() == Qt::ControlModifier;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool control = modifiers == Qt::ControlModifier;
+    // Held-back releases that were no repeat come first.
+    std::vector<HeldKeys::Release> due;
+    const bool fresh = _heldKeys.press(event->nativeScanCode(), event->timestamp(), due)
+        && !event->isAutoRepeat();
+    for (const HeldKeys::Release& release : due)
+        releaseKey(release.key, release.code);
     const int pad = padOfKey(event->key());
     if (pad >= 0) {
-        if (!event->isAutoRepeat()) {
-            if (control)
-                clearPad(static_cast<unsigned int>(pad));
-            else {
-                pressPad(static_cast<unsigned int>(pad));
-                _padScanCodes[pad] = event->nativeScanCode();
-            }
+        // Control alone empties the pad; Alt, Control or Meta with anything else never plays one
+        // (they belong to the menus and the desktop). Shift, Caps Lock and the keypad still play.
+        const bool command = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (fresh && control) {
+            clearPad(static_cast<unsigned int>(pad));
+        } else if (fresh && !command) {
+            pressPad(static_cast<unsigned int>(pad));
+            _padScanCodes[pad] = event->nativeScanCode();
         }
     } else {
         switch (event->key()) {
@@ -337,11 +451,11 @@ void Window::keyPressEvent(QKeyEvent* event)
             break;
         case Qt::Key_Delete:
             if (_padController)
-                _padController->clearAll();
+                editPads([this] { _padController->clearAll(); });
             break;
         case Qt::Key_0:
-            if (control)
-                resetStatistics();
+            if (control && fresh)
+                askToResetStatistics();
             break;
         case Qt::Key_P:
             toggleDepth();
@@ -350,15 +464,16 @@ void Window::keyPressEvent(QKeyEvent* event)
             toggleSuggestMode();
             break;
         case Qt::Key_Pause:
-            if (!event->isAutoRepeat())
+            if (fresh)
                 panic();
             break;
         case Qt::Key_L:
-            if (!event->isAutoRepeat())
+            if (fresh)
                 voiceLeading(!_voiceLeading);
             break;
         case Qt::Key_Z:
-            if (!event->isAutoRepeat())
+            // Control + Z is undo.
+            if (fresh && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
                 pressSuggested();
             break;
         case Qt::Key_PageDown:
@@ -367,8 +482,12 @@ void Window::keyPressEvent(QKeyEvent* event)
         case Qt::Key_PageUp:
             stepPadSet(-1);
             break;
+        case Qt::Key_F1:
+            if (fresh)
+                showKeys();
+            break;
         default:
-            selectorKeyPress(event, control);
+            selectorKeyPress(event, control, fresh);
             break;
         }
     }
@@ -377,27 +496,52 @@ void Window::keyPressEvent(QKeyEvent* event)
 
 void Window::keyReleaseEvent(QKeyEvent* event)
 {
-    if (!event->isAutoRepeat()) {
-        const int pad = padOfRelease(event);
-        if (pad >= 0)
-            releasePad(static_cast<unsigned int>(pad));
-        else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-            stopAudition();
-        else if (event->key() == Qt::Key_Z)
-            releaseSuggested();
-    }
+    std::vector<HeldKeys::Release> due;
+    const bool act = !event->isAutoRepeat()
+        && _heldKeys.release(
+            event->key(), event->nativeScanCode(), event->timestamp(), HeldKeys::Clock::now(), due);
+    for (const HeldKeys::Release& release : due)
+        releaseKey(release.key, release.code);
+    if (act)
+        releaseKey(event->key(), event->nativeScanCode());
+    const HeldKeys::Clock::time_point next = _heldKeys.nextDue();
+    if (next != HeldKeys::Clock::time_point::max() && !_releaseTimer->isActive())
+        _releaseTimer->start(static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(next - HeldKeys::Clock::now()).count()));
     QMainWindow::keyReleaseEvent(event);
+}
+
+void Window::releaseHeldBack()
+{
+    for (const HeldKeys::Release& release : _heldKeys.due(HeldKeys::Clock::now()))
+        releaseKey(release.key, release.code);
+    const HeldKeys::Clock::time_point next = _heldKeys.nextDue();
+    if (next != HeldKeys::Clock::time_point::max())
+        _releaseTimer->start(std::max(1,
+            static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(next - HeldKeys::Clock::now())
+                    .count())));
+}
+
+void Window::releaseKey(int key, quint32 code)
+{
+    const int pad = padOfRelease(key, code);
+    if (pad >= 0)
+        releasePad(static_cast<unsigned int>(pad));
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        stopAudition();
+    else if (key == Qt::Key_Z)
+        releaseSuggested();
 }
 
 // The held pad that this physical key pressed, else the pad of the key code (a pad cleared with
 // Control, or pressed without a key, is released by its key code).
-int Window::padOfRelease(const QKeyEvent* event) const
+int Window::padOfRelease(int key, quint32 code) const
 {
-    const quint32 code = event->nativeScanCode();
     for (unsigned int pad = 0; code != 0 && pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad) && _padScanCodes[pad] == code)
             return static_cast<int>(pad);
-    return padOfKey(event->key());
+    return padOfKey(key);
 }
 
 void Window::pressPad(unsigned int pad)
@@ -431,6 +575,9 @@ void Window::focusOutEvent(QFocusEvent* event)
 
 void Window::releaseKeyboardPads()
 {
+    // No release comes for a key that is down now: its next press is a fresh one.
+    _heldKeys.clear();
+    _releaseTimer->stop();
     for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad))
             releasePad(pad);
@@ -449,7 +596,7 @@ void Window::sendPad(unsigned int pad, int status)
 void Window::clearPad(unsigned int pad)
 {
     if (_padController)
-        _padController->clearPad(pad);
+        editPads([this, pad] { _padController->clearPad(pad); });
 }
 
 void Window::setPlayMode(bool play)
@@ -485,10 +632,123 @@ void Window::voiceLeading(bool on)
     std::cout << (on ? "Voice leading: on" : "Voice leading: off") << std::endl;
 }
 
-void Window::restoreVoiceLeading()
+void Window::restoreSettings()
 {
+    if (!_settings)
+        return;
+    applyVoiceLeading(_settings->voiceLeading());
+    KeyState* keyState = KeyState::INSTANCE();
+    const int key = _settings->key();
+    if (key >= 0 && key < 12 && key != keyState->key())
+        keyState->key(key);
+    // Any mode the factory cycles through; an unknown one leaves the mode as it is.
+    const ScaleModeName start = keyState->mode()->name();
+    ScaleModeName mode = start;
+    do {
+        if (static_cast<int>(mode) == _settings->mode()) {
+            if (mode != start)
+                keyState->mode(mode);
+            break;
+        }
+        mode = ModeFactory::nextMode(mode);
+    } while (mode != start);
+    if (_chordSelector) {
+        const int octave = _settings->octave();
+        while (static_cast<int>(_chordSelector->octave()) < octave && _chordSelector->octave() < 7)
+            _chordSelector->incOctave();
+        while (static_cast<int>(_chordSelector->octave()) > octave && _chordSelector->octave() > 1)
+            _chordSelector->decOctave();
+        _chordSelector->relabel();
+    }
+    if (_suggestor) {
+        for (int i = 0; i < 3 && static_cast<int>(_suggestor->mode()) != _settings->suggestMode();
+             ++i)
+            _suggestor->mode(nextSuggestMode(_suggestor->mode()));
+        if (_suggestLabel)
+            _suggestLabel->setText(suggestModeLabel(_suggestor->mode()));
+    }
+    const int channel = _settings->outputChannel();
+    if (channel >= 0 && channel < 16)
+        applyOutputChannel(channel);
+    const int program = _settings->program();
+    if (program >= 0 && program < InstrumentMenu::PROGRAMS)
+        applyInstrument(program);
+}
+
+void Window::keyChanged()
+{
+    // Borrowing shows only while the selector's source differs from the mode.
+    updateStatus();
+    KeyState* keyState = KeyState::INSTANCE();
+    if (_chordSelector)
+        _chordSelector->relabel();
+    if (_settings) {
+        _settings->key(keyState->key());
+        _settings->mode(static_cast<int>(keyState->mode()->name()));
+    }
+}
+
+void Window::instrument(int program)
+{
+    applyInstrument(program);
     if (_settings)
-        applyVoiceLeading(_settings->voiceLeading());
+        _settings->program(program);
+    std::cout << "Instrument: " << program + 1 << " " << InstrumentMenu::programName(program)
+              << std::endl;
+}
+
+void Window::applyInstrument(int program)
+{
+    _instrumentMenu->program(program);
+    if (_padController)
+        _padController->remapper().program(program);
+}
+
+void Window::chordSelector(ChordSelector* selector)
+{
+    _chordSelector = selector;
+    if (selector)
+        selector->outputChannel(static_cast<unsigned int>(_outputChannel));
+}
+
+void Window::outputChannel(int channel)
+{
+    applyOutputChannel(channel);
+    if (_settings)
+        _settings->outputChannel(channel);
+    // The instrument goes to the new channel too.
+    if (_instrumentMenu->program() >= 0 && _padController)
+        _padController->remapper().program(_instrumentMenu->program());
+    std::cout << "Output channel: " << channel + 1 << std::endl;
+}
+
+void Window::applyOutputChannel(int channel)
+{
+    _outputChannel = channel;
+    _channelActions->actions().at(channel)->setChecked(true);
+    if (_padController)
+        _padController->remapper().outputChannel(static_cast<unsigned int>(channel));
+    if (_chordSelector)
+        _chordSelector->outputChannel(static_cast<unsigned int>(channel));
+}
+
+bool Window::handlePortChange(MidiPortChange change)
+{
+    // A new synthesiser hears the instrument picked; queued, nothing to wait for.
+    if (change == MidiPortChange::OUTPUT_CHANGED && _padController
+        && _instrumentMenu->program() >= 0)
+        _padController->remapper().program(_instrumentMenu->program());
+    return true;
+}
+
+void Window::outputConnected(bool connected)
+{
+    if (_outputConnected == static_cast<int>(connected))
+        return;
+    _outputConnected = connected;
+    statusField(StatusLine::OUTPUT, connected ? "" : NO_SYNTHESISER);
+    if (!connected)
+        std::cout << NO_SYNTHESISER << std::endl;
 }
 
 void Window::applyVoiceLeading(bool on)
@@ -498,6 +758,25 @@ void Window::applyVoiceLeading(bool on)
     if (_padController)
         _padController->remapper().voiceLeading(on);
     updateStatus();
+}
+
+void Window::askToResetStatistics()
+{
+    if (!_boxPlot && !(_padController && _padController->remapper().counting()) && !_history)
+        return;
+    QMessageBox box(QMessageBox::Question, tr("Forget statistics?"),
+        tr("Forget what the box plot counted and what the Learned suggestions learned, also in "
+           "the history file?"),
+        QMessageBox::NoButton, this);
+    QPushButton* forget = box.addButton(tr("&Forget"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(tr("&Keep"), QMessageBox::RejectRole);
+    box.setDefaultButton(forget);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (_quitting || box.clickedButton() != forget)
+        return;
+    resetStatistics();
+    std::cout << "Statistics forgotten" << std::endl;
 }
 
 void Window::resetStatistics()
@@ -524,6 +803,8 @@ void Window::toggleSuggestMode()
     _suggestor->mode(nextSuggestMode(_suggestor->mode()));
     if (_suggestLabel)
         _suggestLabel->setText(suggestModeLabel(_suggestor->mode()));
+    if (_settings)
+        _settings->suggestMode(static_cast<int>(_suggestor->mode()));
 }
 
 bool Window::selectorShown() const
@@ -531,7 +812,7 @@ bool Window::selectorShown() const
     return _chordSelector && _chordSelector->visible();
 }
 
-void Window::selectorKeyPress(QKeyEvent* event, bool control)
+void Window::selectorKeyPress(QKeyEvent* event, bool control, bool fresh)
 {
     if (!selectorShown())
         return;
@@ -552,7 +833,7 @@ void Window::selectorKeyPress(QKeyEvent* event, bool control)
     case Qt::Key_Enter:
         if (control)
             handleAddChord();
-        else if (!event->isAutoRepeat())
+        else if (fresh)
             _chordSelector->play();
         break;
     case Qt::Key_Insert:
@@ -560,9 +841,13 @@ void Window::selectorKeyPress(QKeyEvent* event, bool control)
         break;
     case Qt::Key_Comma:
         _chordSelector->decOctave();
+        if (_settings)
+            _settings->octave(static_cast<int>(_chordSelector->octave()));
         break;
     case Qt::Key_Period:
         _chordSelector->incOctave();
+        if (_settings)
+            _settings->octave(static_cast<int>(_chordSelector->octave()));
         break;
     // Both act on auto-repeat, as the arrows do.
     case Qt::Key_O:
@@ -598,8 +883,9 @@ void Window::handleAddChord()
     ChordColumn* column = _chordSelector->currentColumn();
     if (!_padController || !column)
         return;
+    // The chord as the selector offers it, borrowed from its source mode or not.
     Chord chord = _chordSelector->padChord(column->selectedIndex());
-    _padController->addChord(chord);
+    editPads([this, &chord] { _padController->addChord(chord); });
 }
 
 void Window::dumpChordColumn()
@@ -607,53 +893,220 @@ void Window::dumpChordColumn()
     ChordColumn* column = _chordSelector->currentColumn();
     if (!_padController || !column)
         return;
-    for (unsigned int i = 0; i < ChordColumn::ROWS; ++i) {
-        Chord chord = _chordSelector->padChord(i);
-        _padController->addChord(chord);
+    // The whole column is one edit.
+    editPads([this] {
+        for (unsigned int i = 0; i < ChordColumn::ROWS; ++i) {
+            Chord chord = _chordSelector->padChord(i);
+            _padController->addChord(chord);
+        }
+    });
+}
+
+void Window::editPads(const std::function<void()>& change)
+{
+    if (_edits)
+        _edits->edit(change);
+    else
+        change();
+}
+
+bool Window::padSetModified() const
+{
+    return _otherChanges || (_edits && _edits->changed());
+}
+
+void Window::padSetChanged()
+{
+    _otherChanges = true;
+    showEdits();
+}
+
+void Window::showEdits()
+{
+    setWindowModified(padSetModified());
+    if (_undoAction) {
+        _undoAction->setEnabled(_edits && _edits->canUndo());
+        _redoAction->setEnabled(_edits && _edits->canRedo());
     }
+}
+
+QString Window::dialogFolder() const
+{
+    const QString folder = _settings ? _settings->folder() : QString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
+}
+
+void Window::rememberFolder(const QString& fileName)
+{
+    if (_settings)
+        _settings->folder(QFileInfo(fileName).absolutePath());
 }
 
 void Window::savePadToFile()
 {
+    savePadSet();
+}
+
+bool Window::savePadSet()
+{
     if (!_padController)
-        return;
+        return false;
     const QString name = QFileDialog::getSaveFileName(
-        this, tr("Save Pad Data File"), "./", tr("XML Files (*.xml)"));
-    if (name.isNull())
-        return;
+        this, tr("Save Pad Data File"), dialogFolder(), tr("XML Files (*.xml)"));
+    if (name.isNull() || _quitting)
+        return false;
     const QString file = PadSetFile::withXmlSuffix(name);
+    rememberFolder(file);
     std::string failure;
     if (!PadSetFile::save(_padController->remapper(), file, &failure)) {
         tellProblem(tr("Pad set not saved"), QString::fromStdString(failure));
-        return;
+        return false;
     }
     remember(file);
+    _otherChanges = false;
+    if (_edits)
+        _edits->saved();
+    return true;
 }
 
 void Window::openPadDataFile()
 {
-    if (!_padController)
+    if (!_padController || !askToSave())
         return;
     const QString name = QFileDialog::getOpenFileName(
-        this, tr("Open Pad Data File"), "./", tr("XML Files (*.xml)"));
-    if (name.isNull())
+        this, tr("Open Pad Data File"), dialogFolder(), tr("XML Files (*.xml)"));
+    if (name.isNull() || _quitting)
         return;
+    rememberFolder(name);
     if (openPadSet(name))
         remember(name);
 }
 
+bool Window::loadPads(const QString& fileName, const QString& problem)
+{
+    std::string failure;
+    bool loaded = false;
+    editPads([&] {
+        loaded = PadSetFile::load(_padController->remapper(), fileName, &failure);
+        if (loaded)
+            _padController->updateUI();
+    });
+    if (!loaded)
+        tellProblem(problem, QString::fromStdString(failure));
+    return loaded;
+}
+
 bool Window::openPadSet(const QString& fileName)
 {
-    if (!_padController)
+    if (!_padController || !loadPads(fileName, tr("Pad set not opened")))
         return false;
-    std::string failure;
-    if (!PadSetFile::load(_padController->remapper(), fileName, &failure)) {
-        tellProblem(tr("Pad set not opened"), QString::fromStdString(failure));
-        return false;
-    }
-    _padController->updateUI();
     _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
+    _otherChanges = false;
+    if (_edits)
+        _edits->saved();
     return true;
+}
+
+bool Window::askToSave()
+{
+    if (_quitting || !padSetModified())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Save changes?"),
+        tr("The pads have changed since they were last opened or saved."), QMessageBox::NoButton,
+        this);
+    QPushButton* save = box.addButton(QMessageBox::Save);
+    QPushButton* discard = box.addButton(QMessageBox::Discard);
+    discard->setText(tr("&Discard"));
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (_quitting)
+        return true;
+    if (box.clickedButton() == discard)
+        return true;
+    if (box.clickedButton() == save)
+        return savePadSet();
+    return false;
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (askToSave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+QString Window::unsavedFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/pallomex/unsaved.xml");
+}
+
+void Window::quitWithoutQuestions()
+{
+    _quitting = true;
+    if (_padController && padSetModified()) {
+        const QString file = unsavedFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (PadSetFile::save(_padController->remapper(), file))
+            std::cout << "The unsaved pads were kept in " << file.toStdString() << std::endl;
+    }
+    // The open dialogs end with the event loops (QCoreApplication::quit()).
+    close();
+}
+
+void Window::offerUnsaved()
+{
+    const QString file = unsavedFile();
+    if (!_padController || !QFileInfo::exists(file))
+        return;
+    QMessageBox box(QMessageBox::Question, tr("Restore unsaved pads?"),
+        tr("The program ended last time with pads that were not saved. Restore them?"),
+        QMessageBox::NoButton, this);
+    QPushButton* restore = box.addButton(tr("&Restore"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(tr("&Discard"), QMessageBox::RejectRole);
+    box.setDefaultButton(restore);
+    box.setEscapeButton(discard);
+    box.exec();
+    // An edit like any other: the set opened before stays the one saved, and Undo goes back.
+    if (!_quitting && box.clickedButton() == restore)
+        loadPads(file, tr("Unsaved pads not restored"));
+    QFile::remove(file);
+}
+
+void Window::showKeys()
+{
+    if (!_keysWindow)
+        _keysWindow = new KeysWindow(this);
+    _keysWindow->show();
+    _keysWindow->raise();
+    _keysWindow->activateWindow();
+}
+
+void Window::pointerOver(QPoint position)
+{
+    std::string line;
+    // The footprints are in the scene window's pixels, OpenGL's way up.
+    const qreal ratio = _glWidget.devicePixelRatioF();
+    const int pad = _padController
+        ? _padController->padControllerObject().padAt(static_cast<int>(position.x() * ratio),
+            static_cast<int>((_glWidget.height() - 1 - position.y()) * ratio))
+        : -1;
+    if (pad >= 0) {
+        const Chord& chord
+            = _padController->remapper().padData(static_cast<unsigned int>(pad)).chord();
+        const PadTextObject& shown = _padController->padControllerObject().pad(pad);
+        line = "Pad " + std::to_string(pad) + ", key "
+            + QKeySequence(keyOfPad(pad)).toString().toStdString() + ": ";
+        if (chord.empty())
+            line += "empty";
+        else
+            line += shown.labelText.text() + " (" + shown.nameText.text() + "), octave "
+                + std::to_string(chord.octave()) + " (the number at the upper left)";
+    }
+    statusField(StatusLine::POINTER, line);
 }
 
 void Window::remember(const QString& fileName)
@@ -730,6 +1183,7 @@ void Window::keyUp()
     if (k > 11)
         k = keyState->key() - 11;
     keyState->key(k);
+    keyChanged();
 }
 
 void Window::keyDown()
@@ -739,20 +1193,21 @@ void Window::keyDown()
     if (k < 0)
         k = keyState->key() + 11;
     keyState->key(k);
+    keyChanged();
 }
 
 void Window::nextMode()
 {
     KeyState* keyState = KeyState::INSTANCE();
     keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
-    updateStatus();
+    keyChanged();
 }
 
 void Window::previousMode()
 {
     KeyState* keyState = KeyState::INSTANCE();
     keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
-    updateStatus();
+    keyChanged();
 }
 
 void Window::stepPadSet(int by)
@@ -771,6 +1226,9 @@ void Window::openFromFolder(const QString& fileName)
         statusMessage("No folder of pad sets: open or save a pad set first");
         return;
     }
+    // Unsaved pads are asked about first, as File > Open asks.
+    if (!askToSave())
+        return;
     // A file that does not load is stepped past next time.
     _padSetPlace = fileName;
     if (!openPadSet(fileName))

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/GLWidget.h"
+#include "app/HeldKeys.h"
 #include "control/ControlCommand.h"
+#include "midi/MidiPortListener.h"
 #include "util/StatusLine.h"
 
 #include <QMainWindow>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <bitset>
+#include <functional>
 #include <memory>
 
 class PadController;
@@ -23,7 +26,12 @@ class Controls;
 class ControlsMenu;
 class GfxFtStringObject;
 class HistoryKeeper;
+class InstrumentMenu;
+class KeysWindow;
 class MidiPortMenu;
+class PadSetEdits;
+class QActionGroup;
+class QLabel;
 class MidiPortWatcher;
 class QAction;
 class QKeyEvent;
@@ -32,12 +40,13 @@ class QSocketNotifier;
 class Settings;
 class QTimer;
 
-// The main window: hosts the scene view, repaints it every 50 ms, offers the File menu and turns
-// computer keys into pad, key and mode commands. [GUI] only: keyboard pads go to the MIDI side
-// through the remapper's ring. It drives the components that
-// start-up gives it through non-owning pointers; every command does nothing while its pointer is
-// null.
-class Window : public QMainWindow {
+// The main window: hosts the scene view, repaints it every 50 ms, offers the File, Edit, MIDI and
+// Help menus, shows the status line under the scene and turns computer keys into pad, key and
+// mode commands. It keeps the pad set's edits (undo, redo, whether the set changed since it was
+// opened or saved) and asks before work is lost. [GUI] only: keyboard pads go to the MIDI side
+// through the remapper's ring. It drives the components that start-up gives it through
+// non-owning pointers; every command does nothing while its pointer is null.
+class Window : public QMainWindow, public MidiPortListener {
     Q_OBJECT
 
 public:
@@ -51,7 +60,8 @@ public:
     void padController(PadController* controller);
     // Set by later start-up stages once these components exist; null until then.
     ChordSelector* chordSelector() const { return _chordSelector; }
-    void chordSelector(ChordSelector* selector) { _chordSelector = selector; }
+    // Its auditions sound on the output channel.
+    void chordSelector(ChordSelector* selector);
     PadStatBoxPlot* boxPlot() const { return _boxPlot; }
     ChordSuggestor* suggestor() const { return _suggestor; }
     GfxFtStringObject* suggestLabel() const { return _suggestLabel; }
@@ -60,10 +70,10 @@ public:
     void suggestLabel(GfxFtStringObject* label) { _suggestLabel = label; }
     // What keeps the statistics across runs: told when Control+0 forgot them.
     void history(HistoryKeeper* keeper) { _history = keeper; }
-    // The one status line under the key label: its fixed fields ("Edit" or "Play", voice leading
-    // when on, and those the other parts set) and one message slot.
-    GfxFtStringObject* statusLabel() const { return _statusLabel; }
-    void statusLabel(GfxFtStringObject* label);
+    // The one status line, under the scene in the window's own type (readable at any size): its
+    // fixed fields ("Edit" or "Play", voice leading when on, and those the other parts set) and
+    // one message slot. Its text as shown.
+    QString statusText() const;
     // Rewrites the status line from the play mode and the switches it names.
     void updateStatus();
     // One field of the status line; empty text hides it.
@@ -99,28 +109,67 @@ public:
     void voiceLeading(bool on);
     bool voiceLeading() const { return _voiceLeading; }
     QAction* voiceLeadingAction() const { return _voiceLeadingAction; }
-    // At start-up, once the pad controller and the settings are set: the switch as the settings
-    // keep it, without a console line.
-    void restoreVoiceLeading();
-    // M: tonal or statistical suggestions, named by the suggestion-mode label.
+    // At start-up, once the components and the settings are set: voice leading, the key, the
+    // mode, the suggestion mode, the selector's octave, the instrument and the output channel as
+    // the settings keep them, without console lines.
+    void restoreSettings();
+    // M: the next suggestion mode, named by the suggestion-mode label and kept in the settings.
     void toggleSuggestMode();
+    // The General MIDI program (0 to 127) sent to the synthesiser now, at start and whenever the
+    // output port changes; kept in the settings.
+    void instrument(int program);
+    InstrumentMenu* instrumentMenu() const { return _instrumentMenu; }
+    // The output channel (0 to 15) of the pads and auditions; kept in the settings.
+    void outputChannel(int channel);
+    int outputChannel() const { return _outputChannel; }
+    QActionGroup* channelActions() const { return _channelActions; }
     // The selector's chord, or its whole column, onto the first empty pads; only while the
     // selector is shown.
     void handleAddChord();
     void dumpChordColumn();
 
-    // Opens a pad set file: the pads and their labels change together, or, when the file does not
-    // load, nothing changes and the player is told why (console and message box).
+    // Opens a pad set file, as an edit: the pads and their labels change together, or, when the
+    // file does not load, nothing changes and the player is told why (console and message box).
+    // The set opened is the one saved: unchanged.
     bool openPadSet(const QString& fileName);
+    // The pad edits: undo and redo (Control+Z, Control+Shift+Z), and whether the set changed.
+    PadSetEdits* padEdits() const { return _edits.get(); }
+    // The pad set differs from what was opened or saved last: the title shows "*".
+    bool padSetModified() const;
+    // Something the pad set file keeps changed besides the pads (the play style's values): the
+    // set is changed until it is saved or another is opened.
+    void padSetChanged();
+    // Before the pad set is lost (open, quit, close): when it has changed, asks "Save changes?"
+    // with Save (Return), Discard (Alt+D) and Cancel (Escape). True to go on.
+    bool askToSave();
+    // Quitting by a signal: no question; a changed pad set goes to unsaved.xml, then the window
+    // closes.
+    void quitWithoutQuestions();
+    // Where unsaved pads are kept over a quit by signal: $XDG_DATA_HOME/pallomex/unsaved.xml.
+    static QString unsavedFile();
+    // At start-up, once the window shows: when unsaved pads were kept, asks "Restore unsaved
+    // pads?" (Return restores them, as an edit; Escape discards); the file goes either way.
+    void offerUnsaved();
+    // Control+0: asks "Forget statistics?" (Return forgets, Escape keeps).
+    void askToResetStatistics();
+    // Help > Keys (F1): the key table in its own window, titled "Keys".
+    void showKeys();
+    KeysWindow* keysWindow() const { return _keysWindow; }
     // Where the pad set opened or saved last is remembered; none: nothing is.
     void settings(Settings* settings) { _settings = settings; }
 
     QAction* openAction() const { return _openAction; }
     QAction* saveAction() const { return _saveAction; }
     QAction* quitAction() const { return _quitAction; }
+    QAction* undoAction() const { return _undoAction; }
+    QAction* redoAction() const { return _redoAction; }
+    QAction* keysAction() const { return _keysAction; }
     // The MIDI menu beside File lists and switches the watcher's ports.
     MidiPortMenu* midiMenu() const { return _midiMenu; }
     void midiPorts(MidiPortWatcher* watcher);
+
+    // One edit of the pads, kept for undo when it changed them (the pads learned are one).
+    void editPads(const std::function<void()>& change);
 
     // ---- MIDI control ----
     // The controls: the commands they run come here (runCommand()), learning takes the keys it
@@ -145,6 +194,17 @@ public:
     // The pad that a key plays, or -1 for any other key; the key that plays a pad.
     static int padOfKey(int key);
     static int keyOfPad(int pad);
+    // Whether the X server sends no release for a repeat (asked at start-up): held keys then need
+    // no holding back of releases.
+    void detectableRepeat(bool on) { _heldKeys.detectable(on); }
+
+    // The port watcher: the output's port came or went. The status line says when there is none,
+    // and the instrument is sent again to a new one.
+    bool handlePortChange(MidiPortChange change) override;
+    // Whether the output is on a port; said in the status line, and once on the console, while
+    // it is not.
+    void outputConnected(bool connected);
+    static constexpr const char* NO_SYNTHESISER = "No synthesiser connected: nothing will sound";
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -159,6 +219,8 @@ protected:
     // elsewhere, a choice or a lone Alt): it goes back to the window, so that keys play pads.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // The close button and Quit ask first when the pad set has changed.
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void savePadToFile();
@@ -169,17 +231,39 @@ private slots:
 
 private:
     void createMenus();
+    // Every other window of the program that closes (a dialog, a box, the keys) gives the
+    // keyboard back to this one, also where no window manager does.
+    void takeKeyboardBack();
+    // A key or mode change: the selector's labels follow, the settings keep it.
+    void keyChanged();
+    // The title's "*" and the Edit menu follow the edits.
+    void showEdits();
+    bool savePadSet();
+    // A file's pads as one edit, the grid with them; a file that does not load is told under
+    // that title and changes nothing.
+    bool loadPads(const QString& fileName, const QString& problem);
+    // A start folder for the file dialogs: the one used last.
+    QString dialogFolder() const;
+    void rememberFolder(const QString& fileName);
+    // The keys that act once (pads, Return, L, Pause, Control+0, F1) act on a fresh press only.
+    void releaseKey(int key, quint32 code);
+    void releaseHeldBack();
+    // The line for the pad under the pointer, empty for none.
+    void pointerOver(QPoint position);
     // The status line's text to its label, and a wake-up for when its message goes.
     void showStatus();
     void sendPad(unsigned int pad, int status);
     // The selector is there and drawn (also while it slides out).
     bool selectorShown() const;
-    void selectorKeyPress(QKeyEvent* event, bool control);
+    void selectorKeyPress(QKeyEvent* event, bool control, bool fresh);
     // Ends a sounding audition, shown or not.
     void stopAudition();
     // The switch to the remapper, the menu item and the status line.
     void applyVoiceLeading(bool on);
-    int padOfRelease(const QKeyEvent* event) const;
+    // To the remapper and the menu, without the settings or a console line.
+    void applyInstrument(int program);
+    void applyOutputChannel(int channel);
+    int padOfRelease(int key, quint32 code) const;
     void releaseKeyboardPads();
     // The pad set opened or saved, as the one to open next time.
     void remember(const QString& fileName);
@@ -196,7 +280,7 @@ private:
     ChordSuggestor* _suggestor;
     HistoryKeeper* _history;
     GfxFtStringObject* _suggestLabel;
-    GfxFtStringObject* _statusLabel;
+    QLabel* _statusText;
     StatusLine _status;
     // Wakes the status line when its message goes (not a child: the repaint timer is the one).
     std::unique_ptr<QTimer> _statusTimer;
@@ -210,7 +294,26 @@ private:
     QAction* _quitAction;
     QAction* _panicAction;
     QAction* _voiceLeadingAction;
+    QAction* _undoAction;
+    QAction* _redoAction;
+    QAction* _keysAction;
     MidiPortMenu* _midiMenu;
+    InstrumentMenu* _instrumentMenu;
+    QMenu* _channelMenu;
+    QActionGroup* _channelActions;
+    int _outputChannel;
+    KeysWindow* _keysWindow;
+    std::unique_ptr<PadSetEdits> _edits;
+    // Changed besides the pads, since the last open or save.
+    bool _otherChanges;
+    // Quitting by signal: nothing asks any more.
+    bool _quitting;
+    // The output has a port; unknown (-1) until told.
+    int _outputConnected;
+    // Which keys are down, and the releases held back until their press may come.
+    HeldKeys _heldKeys;
+    // Not a child either: the repaint timer is the window's one.
+    std::unique_ptr<QTimer> _releaseTimer;
     // Problems told while the window was not shown yet, and the boxes open now.
     QList<QPair<QString, QString>> _pendingProblems;
     // Closed boxes delete themselves and drop out.

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/FatalError.h"
 #include "app/GLWidget.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
@@ -27,15 +28,16 @@ int main(int argc, char** argv)
     GLWidget::chooseSoftwareThreads();
     // A scene without texts shows neither chords nor key: stop before any window or MIDI port
     // opens, having said which font was looked for where.
-    if (!ResourceLocator::fontReady(ResourceLocator::FONT))
-        return 1;
+    const std::string fontProblem = ResourceLocator::fontProblem(ResourceLocator::FONT);
+    if (!fontProblem.empty()) {
+        std::cerr << fontProblem << std::endl;
+        return FatalError::tell(argc, argv, fontProblem, 1, false);
+    }
     QApplication app(argc, argv);
     const CommandLine line(QApplication::arguments());
-    if (!line.ok()) {
-        std::cerr << "pallomex: " << line.error().toStdString() << " (pallomex --help tells more)"
-                  << std::endl;
-        return 2;
-    }
+    if (!line.ok())
+        return FatalError::tell(
+            argc, argv, line.error().toStdString() + " (pallomex --help tells more)", 2);
     QuitSignals quitSignals;
     Settings settings;
     Startup startup(argc, argv, line, settings, &quitSignals);

@@ -16,7 +16,7 @@ ChordAudition::~ChordAudition()
 
 void ChordAudition::play(const std::vector<int>& notes, unsigned int velocity)
 {
-    _sources.soundSource(_source, 0, velocity, notes);
+    _sources.soundSource(_source, _channel, velocity, notes);
     _sounding = true;
 }
 

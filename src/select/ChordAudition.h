@@ -15,8 +15,11 @@ public:
     // Turns off what still sounds.
     ~ChordAudition();
 
-    // Note-ons on channel 1; a sounding audition ends first. Notes above 127 fold down by octaves.
+    // Note-ons on the audition's channel; a sounding audition ends first. Notes above 127 fold
+    // down by octaves.
     void play(const std::vector<int>& notes, unsigned int velocity);
+    // The channel (0 to 15, default 0) of the next play().
+    void channel(unsigned int channel) { _channel = channel; }
     void stop();
     // Since play() and until stop().
     bool sounding() const { return _sounding; }
@@ -24,5 +27,6 @@ public:
 private:
     NoteSources& _sources;
     unsigned int _source;
+    unsigned int _channel = 0;
     bool _sounding;
 };

@@ -63,6 +63,8 @@ public:
     // Turns off exactly what play() sent.
     void stop();
     bool playing() const { return _audition.sounding(); }
+    // The channel (0 to 15) the column's auditions sound on, from the next one on.
+    void outputChannel(unsigned int channel) { _audition.channel(channel); }
 
     Chord& chord(unsigned int i);
     const Chord& chord(unsigned int i) const;

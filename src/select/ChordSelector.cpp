@@ -2,34 +2,14 @@
 
 #include "key/KeyState.h"
 #include "music/Chord.h"
+#include "music/ChordShapes.h"
 #include "music/scale/ModeFactory.h"
+#include "pad/midi/PadData.h"
 #include "select/ChordItem.h"
-#include "util/CommonUtil.h"
 
 #include <cassert>
 
 const std::string octaveString = "Octave: ";
-
-namespace {
-
-struct ColumnShape {
-    const char* title;
-    std::vector<unsigned int> base;
-    bool lowerCase;
-    const char* suffix;
-};
-
-const ColumnShape LIBRARY[] = {
-    { "Note", { 1 }, true, nullptr },
-    { "Thirds", { 1, 3 }, true, "3" },
-    { "Power", { 1, 5 }, true, "5" },
-    { "Octave", { 1, 8 }, true, "8" },
-    { "Triad", { 1, 3, 5 }, false, nullptr },
-    { "Seventh", { 1, 3, 5, 7 }, false, " 7" },
-    { "Fourth", { 1, 4, 5 }, false, " 4" },
-};
-
-} // namespace
 
 ChordSelector::ChordSelector(MidiEngine& engine, NoteSources& sources)
     : GfxSlidingObject(50.0f)
@@ -56,31 +36,24 @@ void ChordSelector::initialize()
     _heading.emission(1.0f);
     _heading.translate(static_cast<float>(-(ChordItem::ITEM_WIDTH / 2)), 61.0f, 0.0f);
 
-    Chord chord;
-    for (const ColumnShape& shape : LIBRARY) {
-        chord.clear();
-        for (unsigned int value : shape.base)
-            chord.addScaleValue(value);
-        addChordColumn(shape.title, chord, shape.lowerCase, shape.suffix);
-    }
+    for (const ChordShapes::Shape& shape : ChordShapes::library())
+        addChordColumn(shape);
     selectColumn(4);
 }
 
-void ChordSelector::addChordColumn(
-    const char* title, Chord& base, bool lowerCase, const char* suffix)
+void ChordSelector::addChordColumn(const ChordShapes::Shape& shape)
 {
     auto column = std::make_unique<ChordColumn>(_midiEngine, _noteSources);
-    column->setTitle(title);
+    column->setTitle(shape.title);
     column->visible(false);
+    Chord base;
+    for (int value : shape.base)
+        base.addScaleValue(static_cast<unsigned int>(value));
     column->setChords(base);
     column->setOctave(_octave);
-    for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
-        std::string label = CommonUtil::numToRoman(r % 7 + 1, lowerCase);
-        if (suffix)
-            label += suffix;
-        column->setChordLabel(r, label);
-    }
     _columns.push_back(std::move(column));
+    _shapes.push_back(&shape);
+    relabel(_columns.size() - 1);
 
     const float k = static_cast<float>(_columns.size() - 1);
     auto marker = std::make_unique<GfxBoxObject>(2.0f, 1.0f, 1.0f);
@@ -142,6 +115,22 @@ void ChordSelector::updateColumns()
         column->setOctave(_octave);
 }
 
+void ChordSelector::relabel()
+{
+    for (std::size_t i = 0; i < _columns.size(); ++i)
+        relabel(i);
+}
+
+void ChordSelector::relabel(std::size_t i)
+{
+    ChordColumn& column = *_columns[i];
+    for (unsigned int r = 0; r < ChordColumn::ROWS; ++r) {
+        std::string label = ChordShapes::label(*_shapes[i], r, PadData::notesOf(column.chord(r)));
+        if (label != column.chord(r).label())
+            column.setChordLabel(r, label);
+    }
+}
+
 ChordColumn* ChordSelector::currentColumn()
 {
     return _columns.empty() ? nullptr : _columns[_columnIndex].get();
@@ -164,6 +153,8 @@ void ChordSelector::sourceMode(std::optional<ScaleModeName> mode)
     _sourceMode = mode;
     for (auto& column : _columns)
         column->setMode(mode);
+    // The labels name the chords' qualities in the mode they now come from.
+    relabel();
     showHeading();
 }
 
@@ -215,6 +206,12 @@ void ChordSelector::showHeading()
     std::string text
         = borrowed ? "from " + ModeFactory::INSTANCE()->getScaleMode(*borrowed)->label() : "";
     _heading.setText(text);
+}
+
+void ChordSelector::outputChannel(unsigned int channel)
+{
+    for (auto& column : _columns)
+        column->outputChannel(channel);
 }
 
 void ChordSelector::play()

@@ -4,6 +4,7 @@
 #include "gfx/object/GfxFtStringObject.h"
 #include "gfx/object/GfxSlidingObject.h"
 #include "key/KeyStateListener.h"
+#include "music/ChordShapes.h"
 #include "select/ChordColumn.h"
 
 #include <memory>
@@ -30,7 +31,11 @@ public:
     ~ChordSelector() override;
 
     void initialize();
-    void addChordColumn(const char* title, Chord& base, bool lowerCase, const char* suffix);
+    // A column of the shape's chords, labelled for the mode of the moment.
+    void addChordColumn(const ChordShapes::Shape& shape);
+    // The labels again, for the key and mode of the moment: the Triad and Seventh columns name
+    // each chord's quality as it sounds now.
+    void relabel();
 
     // The new column selects the row the old one had; a sounding audition ends.
     void selectColumn(unsigned int i);
@@ -69,6 +74,8 @@ public:
 
     void play();
     void stop();
+    // The channel (0 to 15) that auditions sound on, from the next one on: the output channel.
+    void outputChannel(unsigned int channel);
     void prev();
     void next();
     // The current item's voicing, the current column's own (each item keeps its own).
@@ -91,6 +98,7 @@ protected:
 private:
     void stepSourceMode(bool forward);
     void showHeading();
+    void relabel(std::size_t column);
 
     MidiEngine& _midiEngine;
     NoteSources& _noteSources;
@@ -101,4 +109,6 @@ private:
     std::vector<std::unique_ptr<GfxBoxObject>> _columnMarkers;
     std::optional<ScaleModeName> _sourceMode;
     GfxFtStringObject _heading;
+    // The shape of each column, from the library.
+    std::vector<const ChordShapes::Shape*> _shapes;
 };

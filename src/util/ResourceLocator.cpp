@@ -136,10 +136,23 @@ std::string ResourceLocator::find(const std::string& name)
 {
     if (name.empty() || fs::path(name).is_absolute())
         return readable(name) ? name : std::string();
+    // A font that FreeType cannot read (a truncated download) is passed over like a missing one.
+    const bool font = name == FONT;
     for (const fs::path& folder : folders())
-        if (readable(folder / name))
+        if (readable(folder / name) && (!font || fontError((folder / name).string()) == 0))
             return (folder / name).string();
     return systemFont(name);
+}
+
+std::vector<std::string> ResourceLocator::unreadableFonts(const std::string& name)
+{
+    std::vector<std::string> found;
+    if (name != FONT || fs::path(name).is_absolute())
+        return found;
+    for (const fs::path& folder : folders())
+        if (readable(folder / name) && fontError((folder / name).string()) != 0)
+            found.push_back((folder / name).string());
+    return found;
 }
 
 std::string ResourceLocator::path(const std::string& name)
@@ -159,21 +172,34 @@ std::string ResourceLocator::notFound(const std::string& what, const std::string
     return line + ".";
 }
 
-bool ResourceLocator::fontReady(const std::string& name)
+std::string ResourceLocator::fontProblem(const std::string& name)
 {
     const std::string file = find(name);
+    const std::vector<std::string> unreadable = unreadableFonts(name);
+    if (!unreadable.empty() && !file.empty())
+        std::cerr << "Cannot read the font \"" << unreadable.front() << "\" (FreeType error "
+                  << fontError(unreadable.front()) << "); using \"" << file << "\" instead."
+                  << std::endl;
     if (file.empty()) {
-        std::cerr << notFound("font", name) << " The scene cannot show its texts without it:"
-                  << " install fonts-freefont-ttf, or set " << DATA_DIR_VARIABLE
-                  << " to a folder that holds " << FONT << "." << std::endl;
-        return false;
+        std::string text = notFound("font", name);
+        for (const std::string& bad : unreadable)
+            text += " \"" + bad + "\" cannot be read (FreeType error "
+                + std::to_string(fontError(bad)) + ").";
+        return text + " The scene cannot show its texts without it: install fonts-freefont-ttf,"
+            + " or set " + DATA_DIR_VARIABLE + " to a folder that holds " + FONT + ".";
     }
-    if (const int error = fontError(file)) {
-        std::cerr << "Cannot open the font \"" << file << "\" (FreeType error " << error
-                  << "). The scene cannot show its texts without it." << std::endl;
-        return false;
-    }
-    return true;
+    if (const int error = fontError(file))
+        return "Cannot open the font \"" + file + "\" (FreeType error " + std::to_string(error)
+            + "). The scene cannot show its texts without it.";
+    return std::string();
+}
+
+bool ResourceLocator::fontReady(const std::string& name)
+{
+    const std::string problem = fontProblem(name);
+    if (!problem.empty())
+        std::cerr << problem << std::endl;
+    return problem.empty();
 }
 
 QPixmap ResourceLocator::pixmap(const std::string& name, const std::string& what)

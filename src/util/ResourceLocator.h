@@ -34,8 +34,13 @@ public:
     // "Cannot find the <what> "<name>"; looked in: <folders>": one console line.
     static std::string notFound(const std::string& what, const std::string& name);
 
-    // Whether the font can be found and opened. When not, says on standard error which file
-    // it looked for and where, or which file would not open.
+    // The font files of that name FreeType cannot read, which find() passes over, in order.
+    static std::vector<std::string> unreadableFonts(const std::string& name);
+    // Empty when the font can be found and opened; else, in one line, which file it looked for
+    // and where, or which file would not open. A file passed over for another is said on
+    // standard error, in one line.
+    static std::string fontProblem(const std::string& name);
+    // fontProblem(), said on standard error; true when there is none.
     static bool fontReady(const std::string& name);
 
     // The image or icon of that name; a null one, reported on standard error, when it is

@@ -28,6 +28,8 @@ public:
         LOST,
         // No synthesiser on the output.
         OUTPUT,
+        // What the mouse pointer is over (a pad: its chord and what its number means).
+        POINTER,
         FIELD_COUNT
     };
 

@@ -9,18 +9,23 @@
 #include "pad/midi/PadEvent.h"
 #include "pad/midi/PadEventListener.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -29,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Fails the test where the services are required (PALLOMEX_REQUIRE_SERVICES=1), else skips it,
@@ -51,6 +57,33 @@ inline bool servicesRequired()
     const char* value = std::getenv("PALLOMEX_REQUIRE_SERVICES");
     return value && std::strcmp(value, "1") == 0;
 }
+
+// An environment variable set for the scope, and as it was again after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : _name(name)
+    {
+        if (const char* was = std::getenv(name))
+            _was = was;
+        _had = std::getenv(name) != nullptr;
+        setenv(name, value.toUtf8().constData(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (_had)
+            setenv(_name.c_str(), _was.c_str(), 1);
+        else
+            unsetenv(_name.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string _name;
+    std::string _was;
+    bool _had = false;
+};
 
 // Processes events until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
@@ -204,6 +237,29 @@ inline std::vector<std::vector<unsigned char>> struck(
     for (int n : notes)
         sent.push_back({ 0x80, static_cast<unsigned char>(n), velocity });
     return sent;
+}
+
+// Answers the next question box (a modal QMessageBox) once it shows: its default button (Return)
+// when accept, else its escape button (Escape). The box's title goes to title, if given.
+inline void answerNextQuestion(bool accept, QString* title = nullptr)
+{
+    QTimer::singleShot(0, [accept, title] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (title)
+                    *title = box->windowTitle();
+                QAbstractButton* button = accept ? box->defaultButton() : box->escapeButton();
+                if (button)
+                    button->click();
+                else
+                    box->reject();
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    });
 }
 
 // Records every pad event it is told of: pad id, note-on or note-off, velocity.

@@ -152,7 +152,7 @@ TEST_F(BorrowingKeys, assignedChordsKeepTheirModeAndSayItInTheirLabel)
     tap({ Qt::Key_Right }); // Seventh, row 6
     tap({ Qt::Key_Insert });
     const char* const sevenths[]
-        = { "I 7", "II 7", "III 7", "IV 7", "V 7", "VI 7", "VII 7", "I 7" };
+        = { "i 7", "ii \u00F87", "III maj7", "iv 7", "v 7", "VI maj7", "VII 7", "i 7" };
     for (unsigned int i = 0; i < 8; ++i) {
         EXPECT_EQ(pad(1 + i).chord().label(), std::string(sevenths[i]) + " (Minor)");
         EXPECT_EQ(shownLabel(1 + i), std::string(sevenths[i]) + " (Minor)");
@@ -164,7 +164,7 @@ TEST_F(BorrowingKeys, assignedChordsKeepTheirModeAndSayItInTheirLabel)
     // Back on the current mode (Shift+O), then Control+Return: a chord that follows the mode.
     tap(SHIFT_O);
     tap(CONTROL_RETURN);
-    EXPECT_EQ(pad(9).chord().label(), "VII 7");
+    EXPECT_EQ(pad(9).chord().label(), "vii \u00F87");
     EXPECT_FALSE(pad(9).chord().mode());
     EXPECT_EQ(play(9), struck({ 71, 74, 77, 81 }));
 

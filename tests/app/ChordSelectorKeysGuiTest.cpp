@@ -89,9 +89,9 @@ TEST_F(SelectorWindow, arrowsBrowseAndCommaAndPeriodSetTheOctaveAlsoOnAutoRepeat
         unsigned int octave;
     };
     const Step steps[] = {
-        { DOWN, "Triad II", 4 },
-        { repeated(DOWN), "Triad III", 4 },
-        { RIGHT, "Seventh III 7", 4 },
+        { DOWN, "Triad ii", 4 },
+        { repeated(DOWN), "Triad iii", 4 },
+        { RIGHT, "Seventh iii 7", 4 },
         { repeated(RIGHT), "Fourth III 4", 4 },
         { RIGHT, "Note iii", 4 },
         { LEFT, "Fourth III 4", 4 },
@@ -103,7 +103,7 @@ TEST_F(SelectorWindow, arrowsBrowseAndCommaAndPeriodSetTheOctaveAlsoOnAutoRepeat
         { PERIOD, "Fourth I 4", 7 },
         { PERIOD, "Fourth I 4", 7 },
         { COMMA, "Fourth I 4", 6 },
-        { repeated(LEFT), "Seventh I 7", 6 },
+        { repeated(LEFT), "Seventh I maj7", 6 },
     };
     for (const Step& s : steps) {
         press(s.key);
@@ -165,8 +165,8 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
     for (unsigned int pad : expected) {
         EXPECT_EQ(padChord(pad).scaleValues(), (std::vector<int> { 2, 4, 6, 8 })) << pad;
         EXPECT_EQ(padChord(pad).octave(), 4) << pad;
-        EXPECT_EQ(padChord(pad).label(), "II 7") << pad;
-        EXPECT_EQ(padLabel(pad), "II 7") << pad;
+        EXPECT_EQ(padChord(pad).label(), "ii 7") << pad;
+        EXPECT_EQ(padLabel(pad), "ii 7") << pad;
     }
     EXPECT_EQ(padLabel(1), "v");
     EXPECT_EQ(padChord(1).scaleValues(), (std::vector<int> { 5 }));
@@ -174,15 +174,15 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
     EXPECT_EQ(padLabel(6), "empty");
     EXPECT_TRUE(take().empty()) << "assigning sounds nothing";
 
-    // On screen: the glyph pixels (darker than the pad) of each pad's label area, about the same
-    // for the same label.
+    // On screen: the glyph pixels (darker than the pad) of each pad's label and name, about the
+    // same for the same label.
     const QImage shot = grabAtRest(window);
     GLWidget& view = window.glWidget();
     const auto ink = [&](unsigned int pad) {
         const float x0 = 25.0f * static_cast<float>(pad % 4) - 47.5f;
         const float y0 = 25.0f * static_cast<float>(pad / 4) - 47.5f;
         const QPoint a = view.mapTo(
-            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 8, 3));
+            &window, apptest::scenePixel(view.width(), view.height(), x0 + 1, y0 + 12, 3));
         const QPoint b = view.mapTo(
             &window, apptest::scenePixel(view.width(), view.height(), x0 + 19, y0 + 1, 3));
         int dark = 0;
@@ -199,7 +199,7 @@ TEST_F(SelectorWindow, controlReturnOnAutoRepeatFillsTheNextEmptyPadEachTime)
         EXPECT_NEAR(ink(pad), seventh, seventh / 5) << pad;
     EXPECT_NEAR(ink(7), empty, empty / 5);
     EXPECT_GT(std::abs(seventh - empty), std::min(seventh, empty) / 4)
-        << "II 7 and empty look alike: " << seventh << " and " << empty;
+        << "ii 7 and empty look alike: " << seventh << " and " << empty;
     EXPECT_GT(std::abs(ink(1) - seventh), std::min(ink(1), seventh) / 4) << "v and II 7 alike";
 }
 
@@ -212,7 +212,7 @@ TEST_F(SelectorWindow, insertWithElevenPadsTakenFillsFiveAndDropsThree)
     for (unsigned int pad : empty)
         pads.clearPad(pad);
     press({ Qt::Key_Insert });
-    const char* labels[] = { "I", "II", "III", "IV", "V" };
+    const char* labels[] = { "I", "ii", "iii", "IV", "V" };
     for (unsigned int i = 0; i < 5; ++i) {
         EXPECT_EQ(padChord(empty[i]).label(), labels[i]) << empty[i];
         EXPECT_EQ(padChord(empty[i]).scaleValues().front(), static_cast<int>(i) + 1) << empty[i];
@@ -240,7 +240,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
     ASSERT_TRUE(KeyState::INSTANCE()->playMode());
     ASSERT_TRUE(selector.visible());
     press(DOWN);
-    EXPECT_EQ(selected(), "Triad II") << "sliding out, still browsing";
+    EXPECT_EQ(selected(), "Triad ii") << "sliding out, still browsing";
     press({ Qt::Key_Return });
     EXPECT_EQ(take().size(), 3u) << "sliding out, still auditioning";
 
@@ -252,7 +252,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
         { { Qt::Key_Insert }, "insert" }, { { Qt::Key_Return, Qt::ControlModifier }, "assign" } };
     for (const auto& k : ignored) {
         press(k.key);
-        EXPECT_EQ(selected(), "Triad II") << k.name;
+        EXPECT_EQ(selected(), "Triad ii") << k.name;
         EXPECT_EQ(selector.octave(), 4u) << k.name;
         EXPECT_TRUE(padChord(0).empty()) << k.name;
     }
@@ -267,7 +267,7 @@ TEST_F(SelectorWindow, keysActUntilTheSlideOutEndsAndReturnsReleaseStillStops)
     EXPECT_FALSE(KeyState::INSTANCE()->playMode());
     EXPECT_TRUE(selector.visible());
     press(DOWN);
-    EXPECT_EQ(selected(), "Triad III");
+    EXPECT_EQ(selected(), "Triad iii");
     EXPECT_TRUE(pads.remapper().noteTracker().silent());
 }
 

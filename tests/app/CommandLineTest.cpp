@@ -81,4 +81,8 @@ TEST(CommandLineTest, helpIsAskedBeforeAnythingElseAndNamesEveryOption)
     EXPECT_TRUE(line.help());
     for (const char* option : { "--empty", "--starter", "--no-history", "--no-controls", "--help" })
         EXPECT_TRUE(line.helpText().contains(QLatin1String(option))) << option;
+    // Asked before the application object exists, it still names the program.
+    EXPECT_TRUE(line.helpText().startsWith("Usage: pallomex [options] [file]"))
+        << line.helpText().toStdString();
+    EXPECT_FALSE(line.helpText().contains("<executable_name>"));
 }

@@ -178,11 +178,17 @@ void startUp(RunningProgram& program, JackMidiFixture& jack, QString& window)
     ASSERT_TRUE(jack.warmUp()) << "messages do not pass from MPD through the program to FLUID";
 }
 
-// Saves (Control+S) or opens (Control+O) the pad set name through the File menu's dialog.
+// Saves (Control+S) or opens (Control+O) the pad set name through the File menu's dialog; with
+// discard, the pads have changed and Open first asks "Save changes?", answered Discard.
 void throughDialog(RunningProgram& program, const QString& window, bool save, const QString& name,
-    const char* shot)
+    const char* shot, bool discard = false)
 {
     program.keys(window, { save ? "ctrl+s" : "ctrl+o" });
+    if (discard) {
+        const QString question = program.waitForWindow("^Save changes\\?$", 10000);
+        ASSERT_FALSE(question.isEmpty()) << "Ctrl+O did not ask about the changed pads";
+        program.keys(question, { "alt+d" });
+    }
     const QString title = save ? "Save Pad Data File" : "Open Pad Data File";
     const QString dialog = program.waitForWindow("^" + title + "$", 10000);
     ASSERT_FALSE(dialog.isEmpty()) << (save ? "Ctrl+S" : "Ctrl+O") << " opened no dialog";
@@ -296,7 +302,7 @@ TEST(EndToEnd, ABorrowedChordKeepsItsModeThroughModesKeysAndAFile)
     // Emptied, then opened again: in C# Lydian it sounds the minor's VII of C#, B D# F#.
     program.keys(window, { "Delete" });
     ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, false, saved, "EndToEndGuiTest-borrowed-open.png"));
+        throughDialog(program, window, false, saved, "EndToEndGuiTest-borrowed-open.png", true));
     program.keys(window, { "c" });
     EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 })) << "after opening the pad set";
 
@@ -337,7 +343,8 @@ TEST(EndToEnd, ABadFileInTheOpenDialogIsToldInABox)
         << "no message box told of the bad file";
     program.keys(window, { "ctrl+q" });
     ASSERT_TRUE(program.waitForExit(15000));
-    EXPECT_NE(program.output().find("Failed to load file: " + bad.toStdString() + " ("),
+    EXPECT_NE(program.output().find("Failed to load file: " + bad.toStdString()
+                  + ": pad 99: id \"99\" is outside 0-15"),
         std::string::npos)
         << program.output();
 }

@@ -152,6 +152,9 @@ TEST_F(FirstPress, APadSetThatDoesNotLoadIsToldAndThePadsStayEmpty)
         EXPECT_EQ(run.tap("c"), std::vector<Bytes> {});
         QString out;
         ASSERT_TRUE(run.quit(out)) << out.toStdString();
-        EXPECT_TRUE(out.contains("Failed to load file: " + file + " (")) << out.toStdString();
+        EXPECT_TRUE(
+            out.contains(file.endsWith("missing.xml") ? "No such file: " + file + "\n"
+                                                      : "Failed to load file: " + file + ": "))
+            << out.toStdString();
     }
 }

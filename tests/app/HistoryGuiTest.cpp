@@ -276,6 +276,9 @@ TEST_F(History, ControlZeroForgetsAtOnceAndForGood)
         ASSERT_TRUE(run.up()) << run.output().toStdString();
         run.keys(progression());
         run.keys({ "ctrl+0" });
+        // It asks first; Return forgets.
+        ASSERT_TRUE(run.shows(QStringLiteral("Forget statistics\\?")));
+        ASSERT_TRUE(run.dismiss(QStringLiteral("Forget statistics\\?")));
         PadStatistics::Snapshot written;
         EXPECT_TRUE(apptest::waitUntil([&] { return read(written); }, 3000))
             << "not rewritten at once";

@@ -4,6 +4,7 @@
 // is reported and gives its outcome (the program stops without its font, runs on without its
 // splash image or icon), never a signal.
 #include "AppTestSupport.h"
+#include "app/FatalError.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -361,8 +362,13 @@ const ResourceCase RESOURCE_CASES[] = {
         "Cannot find the font \"fonts/FreeSans.ttf\"; looked in: %1, / and for the system's "
         "FreeSans through fontconfig.",
         false, false, false },
+    // A font FreeType cannot read is passed over like a missing one: the system's FreeSans.
     { "fontBroken", "fonts/FreeSans.ttf", true, false,
-        "Cannot open the font \"%1/fonts/FreeSans.ttf\"", false, false, false },
+        "Cannot read the font \"%1/fonts/FreeSans.ttf\" (FreeType error ", true, true, true },
+    { "fontBrokenAndNoSystemFont", "fonts/FreeSans.ttf", true, true,
+        "Cannot find the font \"fonts/FreeSans.ttf\"; looked in: %1, / and for the system's "
+        "FreeSans through fontconfig. \"%1/fonts/FreeSans.ttf\" cannot be read (FreeType error ",
+        false, false, false },
     { "fontFromTheSystem", "fonts/FreeSans.ttf", false, false, "", true, true, true },
     { "splashMissing", "res/pallomex.png", false, false,
         "Cannot find the splash image \"res/pallomex.png\"; looked in: %1, /. Going on without it.",
@@ -420,6 +426,16 @@ TEST_P(ProgramResource, isReportedAndNeverASignal)
 
     ProgramRun run(program, "/", env);
     ASSERT_TRUE(run.started());
+    // Someone who started it from the desktop sees why too: a box, which Return closes.
+    const QString title = QString::fromUtf8(FatalError::TITLE);
+    EXPECT_TRUE(apptest::waitUntil(
+        [&] { return !apptest::windowsTitled(run.process(), title).isEmpty(); }, 20000))
+        << "no message box";
+    const QString box = apptest::windowsTitled(run.process(), title).section('\n', 0, 0);
+    if (!box.isEmpty()) {
+        apptest::xdotool({ "windowfocus", "--sync", box });
+        apptest::xdotool({ "key", "Return" });
+    }
     ASSERT_TRUE(run.process().waitForFinished(30000)) << "it did not end";
     const QString output = run.output();
     EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit) << output.toStdString();

@@ -28,6 +28,8 @@ protected:
         KeyState::INSTANCE()->key(2);
         KeyState::INSTANCE()->mode(MINOR);
         app.keyLabel.updateText();
+        // As the key and mode keys leave it: the selector names the qualities of D minor.
+        app.selector.relabel();
         Chord chords[] = { chordOf({ 1, 3, 5 }, 4, "i"), chordOf({ 4, 6, 8 }, 4, "iv"),
             chordOf({ 5, 7, 9 }, 3, "v"), chordOf({ 6, 8, 10 }, 5, "VI"),
             chordOf({ 3, 5, 7 }, 4, "III"), chordOf({ 7, 9, 11 }, 4, "VII"),

@@ -59,7 +59,8 @@ TEST(StarterPadSetTest, isWhatInsertGivesOnTheTriadAndSeventhColumns)
     ASSERT_TRUE(PadSetFile::load(remapper, QString::fromStdString(path)));
     EXPECT_EQ(remapper.padData(0).chord().label(), "I");
     EXPECT_EQ(remapper.padData(7).chord().octave(), 5) << "the Triad column's last row";
-    EXPECT_EQ(remapper.padData(8).chord().label(), "I 7");
+    EXPECT_EQ(remapper.padData(6).chord().label(), "vii\u00B0");
+    EXPECT_EQ(remapper.padData(8).chord().label(), "I maj7");
     EXPECT_EQ(remapper.padData(15).chord().scaleValues(), std::vector<int>({ 1, 3, 5, 7 }));
     EXPECT_EQ(PadSetFile::write(remapper), expected);
 }

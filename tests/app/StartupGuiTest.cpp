@@ -205,7 +205,7 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
             if (selector->visible() && selector->slide().target == 0.0f)
                 shownChord = selector->currentColumn()->title() + " "
                     + selector->currentChord()->label() + ", " + selector->octaveText().text();
-        title = window->windowTitle();
+        title = window->windowHandle() ? window->windowHandle()->title() : window->windowTitle();
         for (QAction* entry : window->menuBar()->actions()[0]->menu()->actions())
             menuEntries << (entry->isSeparator() ? QString("-") : entry->text());
         window->quitAction()->trigger();
@@ -271,6 +271,6 @@ TEST(Startup, NineStagesInOrderThenEditModeShownWindowAndQuitExitCode)
     EXPECT_EQ(boxPlotTarget, -50.0f) << "the box plot slides out for edit mode";
     EXPECT_LT(boxPlotX, -95.0f) << "placed at x -95, on its way out";
     EXPECT_EQ(shownChord, "Triad I, Octave: 4") << "the chord selector is shown after start-up";
-    EXPECT_EQ(title, QString("Chord Pallomex"));
+    EXPECT_EQ(title, QString("Chord Pallomex")) << "the shown title, no \"*\" for an unchanged set";
     EXPECT_EQ(menuEntries, QStringList({ "&Open...", "&Save...", "-", "&Quit..." }));
 }

@@ -40,21 +40,11 @@ protected:
     {
         resetKeyState();
         ASSERT_TRUE(home.isValid());
-        if (const char* was = std::getenv("XDG_CONFIG_HOME"))
-            configHome = was;
-        setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
     }
-    void TearDown() override
-    {
-        if (configHome.empty())
-            unsetenv("XDG_CONFIG_HOME");
-        else
-            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        resetKeyState();
-    }
+    void TearDown() override { resetKeyState(); }
 
     QTemporaryDir home;
-    std::string configHome;
+    apptest::ScopedVariable config { "XDG_CONFIG_HOME", home.path() };
 };
 
 // Pads 0 to 2 hold C E G, F A C and a lone C: the C, which sounds as itself whatever came before,
@@ -96,7 +86,6 @@ TEST_F(VoiceLeadingSwitch, LAndTheMenuItemTurnItOnAndOffAndSayIt)
     apptest::AppScene app;
     Settings settings;
     app.window.settings(&settings);
-    app.window.statusLabel(&app.keyLabel.statusLine());
     fillPads(app);
     QAction* item = app.window.voiceLeadingAction();
     ASSERT_NE(item, nullptr);
@@ -132,7 +121,7 @@ TEST_F(VoiceLeadingSwitch, LAndTheMenuItemTurnItOnAndOffAndSayIt)
         EXPECT_EQ(item->isChecked(), step.on) << step.what;
         EXPECT_EQ(app.pads.remapper().voiceLeading(), step.on) << step.what;
         EXPECT_EQ(settings.voiceLeading(), step.on) << step.what;
-        EXPECT_EQ(app.keyLabel.statusLine().text(), step.status) << step.what;
+        EXPECT_EQ(app.window.statusText(), step.status) << step.what;
         // Each pad's chord voiced close to the chord before, or as it is.
         EXPECT_EQ(playIThenIV(app), step.on ? LED : AS_VOICED) << step.what;
     }
@@ -152,12 +141,11 @@ TEST_F(VoiceLeadingSwitch, TheNextStartRestoresItQuietly)
         Settings settings;
         app.window.settings(&settings);
         testing::internal::CaptureStdout();
-        app.window.restoreVoiceLeading();
-        app.window.statusLabel(&app.keyLabel.statusLine());
+        app.window.restoreSettings();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << kept;
         EXPECT_EQ(app.window.voiceLeading(), kept);
         EXPECT_EQ(app.window.voiceLeadingAction()->isChecked(), kept);
-        EXPECT_EQ(app.keyLabel.statusLine().text(), kept ? "Edit    Voice leading" : "Edit");
+        EXPECT_EQ(app.window.statusText(), kept ? "Edit    Voice leading" : "Edit");
         EXPECT_EQ(playIThenIV(app), kept ? LED : AS_VOICED) << kept;
     }
 }

@@ -85,9 +85,9 @@ TEST_F(VoicingKeys, uStepsTheCurrentItemAndAHeldAuditionFollows)
 
     // Down to II: its own voicing; back up, I's is kept.
     press({ Qt::Key_Down });
-    EXPECT_EQ(itemText(), "II");
+    EXPECT_EQ(itemText(), "ii");
     press(U);
-    EXPECT_EQ(itemText(), "II 1st inv");
+    EXPECT_EQ(itemText(), "ii 1st inv");
     press({ Qt::Key_Up });
     EXPECT_EQ(itemText(), "I 2nd inv");
     sent.clear();
@@ -114,8 +114,8 @@ TEST_F(VoicingKeys, assignedChordsKeepTheirVoicingAndThePadsShowIt)
         { 0, "I", Voicing::INV1 },
         { 1, "I", Voicing::ROOT },
         { 2, "I", Voicing::ROOT },
-        { 3, "II", Voicing::OPEN },
-        { 4, "III", Voicing::ROOT },
+        { 3, "ii", Voicing::OPEN },
+        { 4, "iii", Voicing::ROOT },
     };
     for (const auto& e : expected) {
         const PadData& pad = app.pads.remapper().padData(e.pad);

@@ -99,7 +99,9 @@ protected:
 TEST(WindowShell, TitleIconAndFiveEmptyComponentPointers)
 {
     Window window;
-    EXPECT_EQ(window.windowTitle(), QString("Chord Pallomex"));
+    // "Chord Pallomex", with "*" while the pad set has changed.
+    EXPECT_EQ(window.windowTitle(), QString("Chord Pallomex[*]"));
+    EXPECT_FALSE(window.isWindowModified());
     const QIcon icon = window.windowIcon();
     ASSERT_FALSE(icon.isNull()) << "res/pads.svg did not load (Qt's SVG image plugin?)";
     const QImage image = icon.pixmap(64, 64).toImage();
@@ -122,11 +124,13 @@ TEST(WindowShell, FileMenuHoldsOpenSaveSeparatorQuit)
 {
     Window window;
     const QList<QAction*> menus = window.menuBar()->actions();
-    // File, then the MIDI port menu beside it.
-    ASSERT_EQ(menus.size(), 2);
+    // File, Edit (undo, redo), the MIDI port menu, Help.
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), QString("&File"));
-    EXPECT_EQ(menus[1]->text(), QString("MIDI"));
-    EXPECT_TRUE(menus[1]->shortcut().isEmpty());
+    EXPECT_EQ(menus[1]->text(), QString("&Edit"));
+    EXPECT_EQ(menus[2]->text(), QString("MIDI"));
+    EXPECT_TRUE(menus[2]->shortcut().isEmpty());
+    EXPECT_EQ(menus[3]->text(), QString("&Help"));
     ASSERT_NE(menus[0]->menu(), nullptr);
     const QList<QAction*> entries = menus[0]->menu()->actions();
     ASSERT_EQ(entries.size(), 4);
@@ -283,21 +287,27 @@ TEST_F(WindowWithPads, KeyTable)
             false },
         { "C repeated release", Qt::Key_C, none, true, release, 0, MAJOR, false, -1, false, 0, 0,
             MAJOR, false },
-        // The Control test: Control alone clears, Control with anything else plays.
+        // Control alone clears; Alt, Control or Meta with anything else plays no pad.
         { "Ctrl+C clears", Qt::Key_C, ctrl, false, press, 0, MAJOR, false, -1, true, 1u << 0, 0,
             MAJOR, false },
         { "Ctrl+Y clears", Qt::Key_Y, ctrl, false, press, 0, MAJOR, false, -1, true, 1u << 11, 0,
             MAJOR, false },
         { "Ctrl+C repeated", Qt::Key_C, ctrl, true, press, 0, MAJOR, false, -1, true, 0, 0, MAJOR,
             false },
-        { "Ctrl+Shift+C plays", Qt::Key_C, ctrl | shift, false, press, 0, MAJOR, false, 0, true, 0,
-            0, MAJOR, false },
-        { "Ctrl+Alt+C plays", Qt::Key_C, ctrl | Qt::AltModifier, false, press, 0, MAJOR, false, 0,
+        { "Ctrl+Shift+C", Qt::Key_C, ctrl | shift, false, press, 0, MAJOR, false, -1, true, 0, 0,
+            MAJOR, false },
+        { "Ctrl+Alt+C", Qt::Key_C, ctrl | Qt::AltModifier, false, press, 0, MAJOR, false, -1, true,
+            0, 0, MAJOR, false },
+        { "Ctrl+Meta+V", Qt::Key_V, ctrl | Qt::MetaModifier, false, press, 0, MAJOR, false, -1,
             true, 0, 0, MAJOR, false },
-        { "Ctrl+Meta+V plays", Qt::Key_V, ctrl | Qt::MetaModifier, false, press, 0, MAJOR, false, 1,
+        { "Alt+F", Qt::Key_F, Qt::AltModifier, false, press, 0, MAJOR, false, -1, true, 0, 0, MAJOR,
+            false },
+        { "Meta+D", Qt::Key_D, Qt::MetaModifier, false, press, 0, MAJOR, false, -1, true, 0, 0,
+            MAJOR, false },
+        { "Ctrl+keypad 3", Qt::Key_3, ctrl | Qt::KeypadModifier, false, press, 0, MAJOR, false, -1,
             true, 0, 0, MAJOR, false },
-        { "Ctrl+keypad 3 plays", Qt::Key_3, ctrl | Qt::KeypadModifier, false, press, 0, MAJOR,
-            false, 12, true, 0, 0, MAJOR, false },
+        { "keypad 3 plays", Qt::Key_3, Qt::KeypadModifier, false, press, 0, MAJOR, false, 12, true,
+            0, 0, MAJOR, false },
         // Key up and down, wrapping, acting on auto-repeat too.
         { "Plus", Qt::Key_Plus, shift, false, press, 3, MAJOR, false, -1, true, 0, 4, MAJOR,
             false },
@@ -894,21 +904,16 @@ TEST_F(WindowWithPads, EachPadShowsItsKey)
     }
 }
 
-// The status line under the key label names the mode: "Edit" or "Play".
+// The status line under the scene names the mode: "Edit" or "Play".
 TEST(WindowShell, TheStatusLineNamesEditAndPlayMode)
 {
     resetKeyState();
     Window window;
-    KeyStateLabel label;
-    window.statusLabel(&label.statusLine());
-    EXPECT_EQ(label.statusLine().text(), "Edit");
+    EXPECT_EQ(window.statusText(), "Edit");
     window.setPlayMode(true);
-    EXPECT_EQ(label.statusLine().text(), "Play");
+    EXPECT_EQ(window.statusText(), "Play");
     window.setPlayMode(false);
-    EXPECT_EQ(label.statusLine().text(), "Edit");
-    // Under the key and mode texts, smaller than they are.
-    EXPECT_LT(label.statusLine().position()[1], label.keyLabel().position()[1]);
-    EXPECT_LT(label.statusLine().fontSize(), label.keyLabel().fontSize());
+    EXPECT_EQ(window.statusText(), "Edit");
     resetKeyState();
 }
 
@@ -916,18 +921,15 @@ TEST(WindowShell, TheStatusLineNamesEditAndPlayMode)
 // each kind is the line's message for a few seconds.
 TEST_F(WindowWithPads, LostMidiMessagesShowInTheStatusLine)
 {
-    KeyStateLabel label;
-    _window.statusLabel(&label.statusLine());
     ASSERT_TRUE(apptest::showExposed(_window));
     // Nothing runs the MIDI side: the command ring fills and the keyboard's hits are lost.
     _engine.externalThread(true);
     for (std::size_t i = 0; i < MidiCommandQueue::CAPACITY + 3; ++i)
         _window.pressPad(1);
-    const std::string lost
-        = "Edit    3 MIDI messages lost    The MIDI side fell behind: keyboard hits or auditions "
-          "were lost.";
-    EXPECT_TRUE(apptest::waitUntil([&] { return label.statusLine().text() == lost; }, 2000))
-        << label.statusLine().text();
+    const QString lost = "3 MIDI messages lost    The MIDI side fell behind: keyboard hits or "
+                         "auditions were lost.";
+    EXPECT_TRUE(apptest::waitUntil([&] { return _window.statusText().endsWith(lost); }, 2000))
+        << _window.statusText().toStdString();
     _window.releasePad(1);
     _engine.externalThread(false);
     _padController.remapper().sync();

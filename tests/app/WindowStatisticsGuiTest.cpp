@@ -50,6 +50,14 @@ protected:
         press(k, modifiers, repeat);
         release(k, modifiers);
     }
+    // Control+0, answered with Return: "Forget statistics?".
+    void forget()
+    {
+        QString asked;
+        apptest::answerNextQuestion(true, &asked);
+        key(Qt::Key_0, Qt::ControlModifier);
+        EXPECT_EQ(asked, "Forget statistics?");
+    }
     // How much greener than red a pad shows: its suggestion glow.
     int padGreen(const QImage& shot, unsigned int pad)
     {
@@ -174,7 +182,7 @@ TEST_F(WindowStatisticsGuiTest, controlZeroResetsAlsoWhileThePlotIsHidden)
     ASSERT_EQ(total(), 3u);
     key(Qt::Key_0);
     EXPECT_EQ(total(), 3u) << "0 without Control resets nothing";
-    key(Qt::Key_0, Qt::ControlModifier);
+    forget();
     EXPECT_EQ(total(), 0u);
     EXPECT_GT(statistics.previous(), 6u);
 
@@ -184,7 +192,9 @@ TEST_F(WindowStatisticsGuiTest, controlZeroResetsAlsoWhileThePlotIsHidden)
     ASSERT_TRUE(settle());
     ASSERT_FALSE(plot.visible());
     key(Qt::Key_0, Qt::ControlModifier, true);
-    EXPECT_EQ(total(), 0u) << "hidden, and an auto-repeated press";
+    EXPECT_EQ(total(), 3u) << "an auto-repeated press asks nothing and forgets nothing";
+    forget();
+    EXPECT_EQ(total(), 0u) << "hidden";
 
     // The reset shows: back in play mode every box is dark.
     key(Qt::Key_Space);
@@ -267,7 +277,7 @@ TEST_F(WindowStatisticsGuiTest, suggestedPadsGlowGreenerForTheMoreFrequentSucces
     // Control+0 while the chord is held: its release leaves no glow; a hit after the reset
     // lights nothing green.
     press(Qt::Key_C);
-    key(Qt::Key_0, Qt::ControlModifier);
+    forget();
     release(Qt::Key_C);
     press(Qt::Key_C);
     ASSERT_TRUE(waitDrawn());

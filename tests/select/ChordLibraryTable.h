@@ -1,7 +1,8 @@
 #pragma once
 
-// The chord library row by row, written out by hand: column, row, scale values, label, octave
-// at the selector's octave 4, and the notes an audition sends in A harmonic minor (key 9).
+// The chord library row by row, written out by hand: column, row, scale values, label in C major
+// (the Triad and Seventh columns name the quality), octave at the selector's octave 4, and the
+// notes an audition sends in A harmonic minor (key 9).
 // Row 2 of the columns whose chord starts on 3 and holds 7 sounds the natural minor's seventh.
 
 #include <vector>
@@ -54,21 +55,21 @@ inline const LibraryRow LIBRARY[] = {
     { 3, 6, { 7, 14 }, "vii8", 4, { 80, 92 } },
     { 3, 7, { 1, 8 }, "i8", 5, { 81, 93 } },
     { 4, 0, { 1, 3, 5 }, "I", 4, { 69, 72, 76 } },
-    { 4, 1, { 2, 4, 6 }, "II", 4, { 71, 74, 77 } },
-    { 4, 2, { 3, 5, 7 }, "III", 4, { 72, 76, 79 } },
+    { 4, 1, { 2, 4, 6 }, "ii", 4, { 71, 74, 77 } },
+    { 4, 2, { 3, 5, 7 }, "iii", 4, { 72, 76, 79 } },
     { 4, 3, { 4, 6, 8 }, "IV", 4, { 74, 77, 81 } },
     { 4, 4, { 5, 7, 9 }, "V", 4, { 76, 80, 83 } },
-    { 4, 5, { 6, 8, 10 }, "VI", 4, { 77, 81, 84 } },
-    { 4, 6, { 7, 9, 11 }, "VII", 4, { 80, 83, 86 } },
+    { 4, 5, { 6, 8, 10 }, "vi", 4, { 77, 81, 84 } },
+    { 4, 6, { 7, 9, 11 }, "vii\u00B0", 4, { 80, 83, 86 } },
     { 4, 7, { 1, 3, 5 }, "I", 5, { 81, 84, 88 } },
-    { 5, 0, { 1, 3, 5, 7 }, "I 7", 4, { 69, 72, 76, 80 } },
-    { 5, 1, { 2, 4, 6, 8 }, "II 7", 4, { 71, 74, 77, 81 } },
-    { 5, 2, { 3, 5, 7, 9 }, "III 7", 4, { 72, 76, 79, 83 } },
-    { 5, 3, { 4, 6, 8, 10 }, "IV 7", 4, { 74, 77, 81, 84 } },
+    { 5, 0, { 1, 3, 5, 7 }, "I maj7", 4, { 69, 72, 76, 80 } },
+    { 5, 1, { 2, 4, 6, 8 }, "ii 7", 4, { 71, 74, 77, 81 } },
+    { 5, 2, { 3, 5, 7, 9 }, "iii 7", 4, { 72, 76, 79, 83 } },
+    { 5, 3, { 4, 6, 8, 10 }, "IV maj7", 4, { 74, 77, 81, 84 } },
     { 5, 4, { 5, 7, 9, 11 }, "V 7", 4, { 76, 80, 83, 86 } },
-    { 5, 5, { 6, 8, 10, 12 }, "VI 7", 4, { 77, 81, 84, 88 } },
-    { 5, 6, { 7, 9, 11, 13 }, "VII 7", 4, { 80, 83, 86, 89 } },
-    { 5, 7, { 1, 3, 5, 7 }, "I 7", 5, { 81, 84, 88, 92 } },
+    { 5, 5, { 6, 8, 10, 12 }, "vi 7", 4, { 77, 81, 84, 88 } },
+    { 5, 6, { 7, 9, 11, 13 }, "vii \u00F87", 4, { 80, 83, 86, 89 } },
+    { 5, 7, { 1, 3, 5, 7 }, "I maj7", 5, { 81, 84, 88, 92 } },
     { 6, 0, { 1, 4, 5 }, "I 4", 4, { 69, 74, 76 } },
     { 6, 1, { 2, 5, 6 }, "II 4", 4, { 71, 76, 77 } },
     { 6, 2, { 3, 6, 7 }, "III 4", 4, { 72, 77, 79 } },

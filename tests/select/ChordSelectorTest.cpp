@@ -87,10 +87,10 @@ TEST_F(ChordSelectorTest, browsingWrapsAndAColumnSwitchKeepsTheRow)
         const char* label;
     };
     const Move moves[] = {
-        { "down", [&] { selector.next(); }, 4, 1, "II" },
-        { "down", [&] { selector.next(); }, 4, 2, "III" },
+        { "down", [&] { selector.next(); }, 4, 1, "ii" },
+        { "down", [&] { selector.next(); }, 4, 2, "iii" },
         { "down", [&] { selector.next(); }, 4, 3, "IV" },
-        { "right", [&] { selector.nextColumn(); }, 5, 3, "IV 7" },
+        { "right", [&] { selector.nextColumn(); }, 5, 3, "IV maj7" },
         { "right", [&] { selector.nextColumn(); }, 6, 3, "IV 4" },
         { "right past Fourth", [&] { selector.nextColumn(); }, 0, 3, "iv" },
         { "left past Note", [&] { selector.prevColumn(); }, 6, 3, "IV 4" },
@@ -164,7 +164,7 @@ TEST_F(ChordSelectorTest, currentChordCopiesWithValuesOctaveAndLabel)
     Chord copy(*selector.currentChord());
     EXPECT_EQ(copy.scaleValues(), (std::vector<int> { 2, 4, 6, 8 }));
     EXPECT_EQ(copy.octave(), 4);
-    EXPECT_EQ(copy.label(), "II 7");
+    EXPECT_EQ(copy.label(), "ii 7");
 }
 
 // An audition outlives hide(); only stop() or a row or column change ends it.
@@ -191,10 +191,10 @@ TEST_F(ChordSelectorTest, voicingsBelongToEachItemAndTravelWithTheChord)
     selector.nextColumn();
     selector.nextVoicing();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV1);
-    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II 7 1st inv");
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "ii 7 1st inv");
     selector.prevColumn();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::OPEN);
-    EXPECT_EQ(selector.currentColumn()->item(1).text(), "II open");
+    EXPECT_EQ(selector.currentColumn()->item(1).text(), "ii open");
     selector.prev();
     EXPECT_EQ(selector.currentChord()->voicing(), Voicing::INV2);
     EXPECT_EQ(selector.currentColumn()->item(0).text(), "I 2nd inv");
@@ -263,8 +263,8 @@ TEST_F(ChordSelectorTest, borrowedChordsSoundTheirModeAndReachPadsWithIt)
     } cases[] = {
         // C minor's VII (Bb D F), iv (F Ab C), III 7 (Eb G Bb D), ii5 (D Ab) and iii (Eb).
         { 4, 6, { 70, 74, 77 }, "VII (Minor)" },
-        { 4, 3, { 65, 68, 72 }, "IV (Minor)" },
-        { 5, 2, { 63, 67, 70, 74 }, "III 7 (Minor)" },
+        { 4, 3, { 65, 68, 72 }, "iv (Minor)" },
+        { 5, 2, { 63, 67, 70, 74 }, "III maj7 (Minor)" },
         { 2, 1, { 62, 68 }, "ii5 (Minor)" },
         { 0, 2, { 63 }, "iii (Minor)" },
     };
@@ -292,7 +292,7 @@ TEST_F(ChordSelectorTest, borrowedChordsSoundTheirModeAndReachPadsWithIt)
     const Chord high = selector.padChord(7);
     EXPECT_EQ(high.octave(), 5);
     EXPECT_EQ(high.voicing(), Voicing::INV1);
-    EXPECT_EQ(high.label(), "I (Minor)");
+    EXPECT_EQ(high.label(), "i (Minor)");
     EXPECT_EQ(PadData::voicedNotesOf(high), (std::vector<int> { 75, 79, 84 }));
 
     // Held on I while O and Shift+O step: the audition sounds each mode's I in turn.
@@ -332,7 +332,7 @@ TEST_F(ChordSelectorTest, aSourceModeThatIsTheCurrentOneBorrowsNothing)
     EXPECT_FALSE(selector.borrowedMode());
     EXPECT_EQ(selector.shownMode(), DORIAN);
     Chord chord = selector.padChord(1);
-    EXPECT_EQ(chord.label(), "II");
+    EXPECT_EQ(chord.label(), "ii");
     EXPECT_FALSE(chord.mode());
     // O steps on from the current mode.
     selector.nextSourceMode();
@@ -344,4 +344,32 @@ TEST_F(ChordSelectorTest, aSourceModeThatIsTheCurrentOneBorrowsNothing)
     EXPECT_EQ(chord.label(), "II (Phrygian)");
     EXPECT_EQ(chord.mode(), PHRYGIAN);
     EXPECT_EQ(PadData::voicedNotesOf(chord), (std::vector<int> { 61, 65, 68 })) << "Db F Ab";
+}
+
+// The Triad and Seventh columns follow the mode: relabel() names each chord's quality as it
+// sounds now; a chord copied to a pad carries the label of the moment.
+TEST_F(ChordSelectorTest, relabelNamesTheQualitiesOfTheModeOfTheMoment)
+{
+    const auto labels = [&](unsigned int column) {
+        std::vector<std::string> all;
+        for (unsigned int row = 0; row < ChordColumn::ROWS; ++row)
+            all.push_back(selector.getColumn(column)->item(row).text());
+        return all;
+    };
+    using Labels = std::vector<std::string>;
+    KeyState::INSTANCE()->key(9);
+    KeyState::INSTANCE()->mode(MINOR_H);
+    selector.relabel();
+    // Harmonic minor's III takes the natural minor's seventh (the pads' rule): a major chord.
+    EXPECT_EQ(labels(4), (Labels { "i", "ii\u00B0", "III", "iv", "V", "VI", "vii\u00B0", "i" }));
+    EXPECT_EQ(labels(5)[4], "V 7");
+    EXPECT_EQ(labels(5)[6], "vii \u00B07");
+    EXPECT_EQ(labels(1)[1], "ii3") << "the other columns keep their labels";
+    selector.selectColumn(4);
+    selector.next();
+    EXPECT_EQ(Chord(*selector.currentChord()).label(), "ii\u00B0");
+    KeyState::INSTANCE()->mode(MAJOR);
+    selector.relabel();
+    EXPECT_EQ(labels(4)[1], "ii");
+    resetKeyState();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -102,7 +103,12 @@ TEST_F(ResourceLocatorTest, theFirstFolderThatHoldsTheNameWins)
         fs::remove_all(_data / "res", error);
         fs::remove_all(_data / "fonts", error);
         fs::remove_all(_current / "res", error);
-        if (c.placed & DATA)
+        // A font must be one FreeType reads: a copy of the real one.
+        const bool font = std::string(c.name) == ResourceLocator::FONT;
+        if (c.placed & DATA && font) {
+            fs::create_directories((_data / c.name).parent_path());
+            fs::copy_file(SOURCE / c.name, _data / c.name, fs::copy_options::overwrite_existing);
+        } else if (c.placed & DATA)
             write(_data / c.name, "data");
         if (c.placed & CURRENT)
             write(_current / c.name, "current");
@@ -157,15 +163,29 @@ TEST_F(ResourceLocatorTest, fontReadyOpensTheFontItFinds)
     EXPECT_TRUE(ResourceLocator::fontReady(ResourceLocator::FONT));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-    write(_data / ResourceLocator::FONT, "not a font");
+    // A font FreeType cannot read (a truncated one) is passed over as a missing one is: the
+    // next folder's, or the system's, and one line that says so.
+    std::ifstream real(SOURCE / ResourceLocator::FONT, std::ios::binary);
+    std::string head(4096, '\0');
+    real.read(head.data(), static_cast<std::streamsize>(head.size()));
+    write(_data / ResourceLocator::FONT, head);
     ::setenv(ResourceLocator::DATA_DIR_VARIABLE, _data.c_str(), 1);
+    EXPECT_EQ(ResourceLocator::unreadableFonts(ResourceLocator::FONT),
+        std::vector<std::string> { (_data / ResourceLocator::FONT).string() });
+    EXPECT_EQ(
+        ResourceLocator::find(ResourceLocator::FONT), (SOURCE / ResourceLocator::FONT).string());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(ResourceLocator::fontReady(ResourceLocator::FONT));
+    EXPECT_TRUE(ResourceLocator::fontReady(ResourceLocator::FONT));
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(
-        said.find("Cannot open the font \"" + (_data / ResourceLocator::FONT).string() + "\""),
+    EXPECT_EQ(said.rfind("Cannot read the font \"" + (_data / ResourceLocator::FONT).string()
+                      + "\" (FreeType error ",
+                  0),
+        0u)
+        << said;
+    EXPECT_NE(said.find("; using \"" + (SOURCE / ResourceLocator::FONT).string() + "\" instead.\n"),
         std::string::npos)
         << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ResourceLocator::fontReady("fonts/Missing.ttf"));

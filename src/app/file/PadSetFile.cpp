@@ -29,24 +29,31 @@ public:
     std::string _text;
 };
 
-// Like the integer reading of a C library: leading blanks, a sign, digits; anything else
-// after that is ignored, and text without digits reads as 0. False when it overflows an int.
+// A whole decimal integer, blanks around it allowed: "4", " -2 ". False for anything else ("four",
+// "4x", "") and for a value that does not fit an int.
 bool readInt(const char* text, int& value)
 {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+    while (blank(*p))
         ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') {
         negative = *p == '-';
         ++p;
     }
+    if (*p < '0' || *p > '9')
+        return false;
     long long v = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + (*p - '0');
         if (v > static_cast<long long>(INT_MAX) + 1)
             return false;
     }
+    while (blank(*p))
+        ++p;
+    if (*p != '\0')
+        return false;
     if (negative)
         v = -v;
     if (v > INT_MAX || v < INT_MIN)
@@ -90,29 +97,33 @@ bool isUtf8(const std::string& text)
     return true;
 }
 
-// Reads one record; the text of the first thing wrong goes to error.
+// Reads one record; what is wrong with the first bad value goes to error, naming the pad by its
+// id, the attribute and the text it holds: "pad 1: octave \"four\" is not a number".
 class RecordReader {
 public:
-    bool read(const pugi::xml_node& pad, PadSetFile::Record& record, std::string& error)
+    bool read(const pugi::xml_node& pad, unsigned int place, PadSetFile::Record& record,
+        std::string& error)
     {
         _error = &error;
         pugi::xml_attribute index = pad.first_attribute();
         pugi::xml_attribute note = index.next_attribute();
         int id = 0;
-        if (!number(index, "pad index", id) || !number(note, "input note", record.inputNote))
+        _pad = index ? "pad " + quotedUnlessNumber(index.value())
+                     : "pad record " + std::to_string(place);
+        if (!number(index, "id", id) || !number(note, "input note", record.inputNote))
             return false;
         if (id < 0 || static_cast<unsigned int>(id) >= PAD_COUNT)
-            return fail("pad index " + std::to_string(id) + " is outside 0-15");
+            return fail(quoted(index) + " is outside 0-15");
         record.id = static_cast<unsigned int>(id);
         if (record.inputNote < 0)
-            return fail("input note " + std::to_string(record.inputNote) + " is negative");
+            return fail(quoted(note) + " is negative");
 
         pugi::xml_node chord = pad.first_child();
         if (!element(chord, "chord"))
             return false;
         pugi::xml_attribute octave = chord.first_attribute();
         pugi::xml_attribute label = octave.next_attribute();
-        if (!number(octave, "octave", record.octave) || !limited("octave", record.octave))
+        if (!number(octave, "octave", record.octave) || !limited(octave, record.octave))
             return false;
         if (!label)
             return fail("no label");
@@ -125,14 +136,12 @@ public:
             if (std::strcmp(extra.name(), "voicing") == 0) {
                 const std::optional<Voicing> voicing = Voicings::parse(extra.value());
                 if (!voicing)
-                    return fail("voicing \"" + shortened(extra.value())
-                        + "\" is none of inv1, inv2, inv3, drop2, open");
+                    return fail(quoted(extra) + " is none of inv1, inv2, inv3, drop2, open");
                 record.voicing = *voicing;
             } else if (std::strcmp(extra.name(), "mode") == 0) {
                 record.mode = ModeFactory::INSTANCE()->named(extra.value());
                 if (!record.mode)
-                    return fail(
-                        "mode \"" + shortened(extra.value()) + "\" is none of " + modeNames());
+                    return fail(quoted(extra) + " is none of " + modeNames());
             }
         }
 
@@ -144,7 +153,7 @@ public:
                 continue;
             int degree = 0;
             if (!number(value.first_attribute(), "scale value", degree)
-                || !limited("scale value", degree))
+                || !limited(value.first_attribute(), degree))
                 return false;
             if (record.scaleValues.size() == MAX_SCALE_VALUES)
                 return fail("more than " + std::to_string(MAX_SCALE_VALUES) + " scale values");
@@ -170,10 +179,20 @@ private:
         const std::string text = value;
         return text.size() <= 20 ? text : text.substr(0, 20) + "...";
     }
+    // The attribute's name and its text: octave "four".
+    static std::string quoted(const pugi::xml_attribute& attribute)
+    {
+        return std::string(attribute.name()) + " \"" + shortened(attribute.value()) + "\"";
+    }
+    static std::string quotedUnlessNumber(const char* value)
+    {
+        int number = 0;
+        return readInt(value, number) ? std::to_string(number) : "\"" + shortened(value) + "\"";
+    }
 
     bool fail(const std::string& what)
     {
-        *_error = what;
+        *_error = _pad + ": " + what;
         return false;
     }
 
@@ -181,18 +200,22 @@ private:
     {
         if (!attribute)
             return fail("no " + what);
-        if (!readInt(attribute.value(), value))
-            return fail(what + " does not fit an int");
-        return true;
+        const std::string text = attribute.value();
+        if (readInt(attribute.value(), value))
+            return true;
+        // Digits that overflow are a number still, only too large.
+        const bool digits = !text.empty()
+            && text.find_first_not_of("+-0123456789 \t\r\n") == std::string::npos
+            && text.find_first_of("0123456789") != std::string::npos;
+        return fail(quoted(attribute) + (digits ? " does not fit an int" : " is not a number"));
     }
 
-    bool limited(const std::string& what, int value)
+    bool limited(const pugi::xml_attribute& attribute, int value)
     {
         if (value < 1)
-            return fail(what + " " + std::to_string(value) + " is below 1");
+            return fail(quoted(attribute) + " is below 1");
         if (value > PadSetFile::MAX_VALUE)
-            return fail(what + " " + std::to_string(value) + " is above "
-                + std::to_string(PadSetFile::MAX_VALUE));
+            return fail(quoted(attribute) + " is above " + std::to_string(PadSetFile::MAX_VALUE));
         return true;
     }
 
@@ -206,6 +229,8 @@ private:
     }
 
     std::string* _error = nullptr;
+    // How the messages name the pad.
+    std::string _pad;
 };
 
 // The console line, and the same words for whoever shows them to the player.
@@ -246,15 +271,19 @@ bool PadSetFile::save(MidiRemapper& remapper, const QString& fileName, std::stri
 
 bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::string* said)
 {
-    const std::string failure = "Failed to load file: " + fileName.toStdString();
+    const std::string failure = "Failed to load file: " + fileName.toStdString() + ": ";
     QFile file(fileName);
+    if (!file.exists()) {
+        report("No such file: " + fileName.toStdString(), said);
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
-        report(failure + " (" + file.errorString().toStdString() + ")", said);
+        report(failure + file.errorString().toStdString(), said);
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        report(failure + " (" + file.errorString().toStdString() + ")", said);
+        report(failure + file.errorString().toStdString(), said);
         return false;
     }
     file.close();
@@ -263,7 +292,7 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::stri
     std::string error;
     if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error)
         || !distinctNotes(records, error)) {
-        report(failure + " (" + error + ")", said);
+        report(failure + error, said);
         return false;
     }
     apply(remapper, records);
@@ -321,11 +350,8 @@ bool PadSetFile::read(
             if (pad.type() != pugi::node_element)
                 continue;
             Record record;
-            std::string what;
-            if (!reader.read(pad, record, what)) {
-                error = "pad record " + std::to_string(found.size() + 1) + ": " + what;
+            if (!reader.read(pad, static_cast<unsigned int>(found.size() + 1), record, error))
                 return false;
-            }
             found.push_back(std::move(record));
         }
     }

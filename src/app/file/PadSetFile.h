@@ -39,8 +39,9 @@ public:
     // line printed goes to failure too, if given.
     static bool save(
         MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
-    // Changes no pad unless the whole file reads and every record is valid; a failure prints
-    // "Failed to load file: " with the name (and what is wrong), and hands that line to failure.
+    // Changes no pad unless the whole file reads and every record is valid; a failure prints one
+    // line, "No such file: " and the name, or "Failed to load file: " with the name and what is
+    // wrong ("...: pad 1: octave \"four\" is not a number"), and hands that line to failure.
     static bool load(
         MidiRemapper& remapper, const QString& fileName, std::string* failure = nullptr);
 

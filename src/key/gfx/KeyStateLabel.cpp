@@ -20,15 +20,9 @@ void setUpLabel(GfxFtStringObject& label, float x)
 KeyStateLabel::KeyStateLabel()
     : _keyLabel("fonts/FreeSans.ttf")
     , _modeLabel("fonts/FreeSans.ttf")
-    , _statusLine("fonts/FreeSans.ttf")
 {
     setUpLabel(_keyLabel, 0.0f);
     setUpLabel(_modeLabel, 50.0f);
-    // Between the label and the pad grid below it.
-    setUpLabel(_statusLine, 0.0f);
-    _statusLine.setFontSize(4);
-    _statusLine.translate(0.0f, -5.5f, 0.0f);
-    _statusLine.color(200, 200, 200, 255);
 }
 
 void KeyStateLabel::updateText()
@@ -49,5 +43,4 @@ void KeyStateLabel::drawComponent()
 {
     _keyLabel.drawObject();
     _modeLabel.drawObject();
-    _statusLine.drawObject();
 }

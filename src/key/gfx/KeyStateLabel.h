@@ -9,8 +9,7 @@
 extern const std::string keyText;
 extern const std::string modeText;
 
-// The key and mode in the scene as two white texts, the mode 50 units right of the key, and
-// under them one small status line that the window writes (the mode of play, the switches on).
+// The key and mode in the scene as two white texts, the mode 50 units right of the key.
 // Key changes, text updates and drawing all run on the GUI thread.
 class KeyStateLabel : public GfxObject, public KeyStateListener {
 public:
@@ -21,7 +20,6 @@ public:
 
     const GfxFtStringObject& keyLabel() const { return _keyLabel; }
     const GfxFtStringObject& modeLabel() const { return _modeLabel; }
-    GfxFtStringObject& statusLine() { return _statusLine; }
 
 protected:
     void drawComponent() override;
@@ -29,5 +27,4 @@ protected:
 private:
     GfxFtStringObject _keyLabel;
     GfxFtStringObject _modeLabel;
-    GfxFtStringObject _statusLine;
 };

@@ -1,8 +1,13 @@
 #include "pad/controller/PadController.h"
 
+#include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "music/Chord.h"
+#include "music/ChordNames.h"
+#include "music/ChordShapes.h"
 #include "music/Voicings.h"
+
+#include <algorithm>
 
 PadController::PadController(MidiEngine& engine)
     : _padControllerObject()
@@ -16,6 +21,8 @@ PadController::PadController(MidiEngine& engine)
 void PadController::handleKeyStateChanged()
 {
     _remapper.updatePadChords();
+    // The names and the qualities the labels tell follow the key and mode.
+    updateUI();
 }
 
 void PadController::updateUI()
@@ -45,17 +52,16 @@ void PadController::drainEvents()
 void PadController::clearPad(unsigned int id)
 {
     _padControllerObject.clearPad(id);
-    _padControllerObject.pad(static_cast<int>(id)).setVoicingName("");
     _remapper.clearPad(id);
+    showChord(id, _remapper.padData(id).chord());
     putOut(id);
 }
 
 void PadController::clearAll()
 {
     _remapper.clearAllData();
-    _padControllerObject.clearPads();
     for (unsigned int id = 0; id < _remapper.padCount(); ++id) {
-        _padControllerObject.pad(static_cast<int>(id)).setVoicingName("");
+        showChord(id, _remapper.padData(id).chord());
         putOut(id);
     }
 }
@@ -75,9 +81,15 @@ void PadController::showChord(unsigned int id, const Chord& chord)
         pad.labelText.setText("empty");
         pad.setOctave(0);
         pad.setVoicingName("");
+        pad.setChordName("");
     } else {
-        std::string label = chord.label();
+        const std::vector<int> notes = PadData::notesOf(chord);
+        std::string label = ChordShapes::shown(chord.scaleValues(), chord.label(), notes);
         pad.labelText.setText(label);
+        const std::vector<int> voiced = PadData::voicedNotesOf(chord);
+        const KeyState* key = KeyState::INSTANCE();
+        pad.setChordName(ChordNames::symbol(key->key(), *key->mode(), chord.scaleValues(), notes,
+            *std::min_element(voiced.begin(), voiced.end())));
         pad.setOctave(static_cast<unsigned int>(chord.octave()));
         // Drawn beside the label, never written into it.
         pad.setVoicingName(std::string(Voicings::name(chord.voicing())));

@@ -97,3 +97,12 @@ void PadControllerObject::drawComponent()
     for (GfxObject* component : _components)
         component->drawObject();
 }
+
+int PadControllerObject::padAt(int x, int y) const
+{
+    const GfxObject::Footprint point { x, y, x + 1, y + 1 };
+    for (int i = 0; i < 16; ++i)
+        if (_pads[i].padObject.footprint().contains(point))
+            return i;
+    return -1;
+}

@@ -27,6 +27,8 @@ public:
     void clearPads();
 
     void handlePadEvent(PadEvent& e) override;
+    // The pad drawn last at window pixel (x, y), OpenGL's way up; -1 for none.
+    int padAt(int x, int y) const;
 
     // Once per frame: moves every pad's light one frame on, into the colour its box is drawn with.
     void advanceLights();

@@ -10,6 +10,12 @@ const float MARGIN = 2.0f;
 const float RIGHT_EDGE = 18.0f;
 // Widths are whole units, cut down: two more keep a blank of one or two between label and name.
 const float GAP = 2.0f;
+// The chord's name on the lowest line, the label above it.
+const float LABEL_Y = 6.0f;
+const unsigned int NAME_SIZE = 3;
+const unsigned int SMALLEST_NAME_SIZE = 2;
+// Near-black on the idle pad's grey: well over 4.5 : 1.
+const int KEY_GREY = 48;
 
 void setUpText(GfxFtStringObject& text, unsigned int size, const char* content)
 {
@@ -28,17 +34,20 @@ PadTextObject::PadTextObject(float a, float b, float c)
     , octaveText(FONT_FILE)
     , keyText(FONT_FILE)
     , voicingText(FONT_FILE)
+    , nameText(FONT_FILE)
     , _outline(24.0f, 24.0f, 2.0f)
 {
     setUpText(labelText, 5, "empty");
-    labelText.translate(2.0f, 2.0f, 3.0f);
+    labelText.translate(MARGIN, LABEL_Y, 3.0f);
     setUpText(octaveText, 4, "-");
     octaveText.translate(2.0f, 18.0f - octaveText.height(), 3.0f);
-    // Small and grey: it names the key without competing with the chord's label.
+    // Small and dark grey: it names the key without competing with the chord's label, and reads.
     setUpText(keyText, 3, "");
-    keyText.color(96, 96, 96, 255);
+    keyText.color(KEY_GREY, KEY_GREY, KEY_GREY, 255);
     setUpText(voicingText, 3, "");
-    voicingText.translate(MARGIN, MARGIN, 3.0f);
+    voicingText.translate(MARGIN, LABEL_Y, 3.0f);
+    setUpText(nameText, NAME_SIZE, "");
+    nameText.translate(MARGIN, MARGIN, 3.0f);
     // Two units wider than the pad all round, its top just above the plate and below the pad's.
     _outline.translate(-2.0f, -2.0f, 0.5f);
     _outline.color(255, 190, 0, 255);
@@ -51,14 +60,22 @@ void PadTextObject::outline(bool on)
     _outline.visible(on);
 }
 
+void PadTextObject::setChordName(const std::string& name)
+{
+    nameText.setFontSize(NAME_SIZE);
+    nameText.setText(name.c_str());
+    if (MARGIN + nameText.width() > RIGHT_EDGE)
+        nameText.setFontSize(SMALLEST_NAME_SIZE);
+}
+
 void PadTextObject::setVoicingName(const std::string& name)
 {
     voicingText.setText(name.c_str());
     const float after = MARGIN + labelText.width() + GAP;
     if (after + voicingText.width() <= RIGHT_EDGE)
-        voicingText.translate(after, MARGIN, 3.0f);
+        voicingText.translate(after, LABEL_Y, 3.0f);
     else
-        voicingText.translate(MARGIN, MARGIN + labelText.height() + GAP, 3.0f);
+        voicingText.translate(MARGIN, LABEL_Y + labelText.height() + GAP, 3.0f);
 }
 
 void PadTextObject::setKey(const std::string& key)
@@ -88,6 +105,7 @@ void PadTextObject::drawComponent()
     octaveText.drawObject();
     keyText.drawObject();
     voicingText.drawObject();
+    nameText.drawObject();
     _outline.drawObject();
     padObject.drawObject();
 }

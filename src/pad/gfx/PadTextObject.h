@@ -7,9 +7,9 @@
 
 #include <string>
 
-// One pad of the grid: its box with the chord label at the lower left, the chord's voicing small
-// after it, the octave at the upper left and, small in the upper right corner, the computer key
-// that plays it. GUI thread only.
+// One pad of the grid: its box with the chord label at the lower left, the chord's name in the key
+// small under it, the chord's voicing small after the label, the octave at the upper left and,
+// small in the upper right corner, the computer key that plays it. GUI thread only.
 class PadTextObject : public GfxObject {
 public:
     PadTextObject(float a, float b, float c);
@@ -18,6 +18,9 @@ public:
     void setOctave(unsigned int octave);
     // The computer key that plays the pad, in the upper right corner; empty for none.
     void setKey(const std::string& key);
+    // The chord's name in the key ("Dm", "G7/B"), under the label; empty for none. In smaller
+    // type where it is wider than the pad.
+    void setChordName(const std::string& name);
     // The voicing's short name, empty for root position; drawn after the label as it is now (set
     // the label first), or on a line of its own above it where the two do not fit in the pad.
     void setVoicingName(const std::string& name);
@@ -31,6 +34,7 @@ public:
     GfxFtStringObject octaveText;
     GfxFtStringObject keyText;
     GfxFtStringObject voicingText;
+    GfxFtStringObject nameText;
 
 protected:
     void drawComponent() override;

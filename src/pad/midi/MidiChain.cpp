@@ -10,6 +10,7 @@ MidiChain::MidiChain(const std::atomic<std::size_t>& drops, MidiSender& port, Pa
     , _controls(_pads, *this)
     , _input(drops, _controls)
     , _scratch(0xB0, 0, 0, 0)
+    , _channel(0)
 {
     for (unsigned int id = 0; id < PadStage::PAD_COUNT; ++id)
         _tracker.addSource();
@@ -83,6 +84,17 @@ void MidiChain::run(const MidiCommand& command)
         break;
     case MidiCommand::SUSTAIN:
         _pads.sustain(command.on);
+        break;
+    case MidiCommand::PROGRAM: {
+        const unsigned char bytes[2]
+            = { static_cast<unsigned char>(0xC0 | _channel), command.velocity };
+        _scratch.message().assign(bytes, bytes + 2);
+        _output.send(_scratch);
+        break;
+    }
+    case MidiCommand::OUTPUT_CHANNEL:
+        _channel = command.channel;
+        _pads.outputChannel(command.channel);
         break;
     }
 }

@@ -63,4 +63,7 @@ private:
     MidiInput _input;
     // An audition's or panic's own message, refilled in place.
     MidiEvent _scratch;
+    // Where pads and program changes sound (0 to 15); passed-through messages keep their own,
+    // auditions sound where they ask.
+    unsigned int _channel;
 };

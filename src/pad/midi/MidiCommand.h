@@ -26,7 +26,11 @@ struct MidiCommand {
         RESET_COUNTS,
         VOICE_LEADING,
         // Sustain held in the program, on or off.
-        SUSTAIN
+        SUSTAIN,
+        // A program change to the synthesiser, on the output channel.
+        PROGRAM,
+        // The channel pads and auditions sound on from now on.
+        OUTPUT_CHANNEL
     };
     Kind kind = PAD;
     std::uint8_t id = 0;

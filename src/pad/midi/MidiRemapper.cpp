@@ -235,6 +235,24 @@ std::bitset<128> MidiRemapper::padNotes() const
     return notes;
 }
 
+void MidiRemapper::program(int program)
+{
+    assert(program >= 0 && program < 128);
+    MidiCommand command;
+    command.kind = MidiCommand::PROGRAM;
+    command.velocity = static_cast<std::uint8_t>(program);
+    push(command);
+}
+
+void MidiRemapper::outputChannel(unsigned int channel)
+{
+    assert(channel < 16);
+    MidiCommand command;
+    command.kind = MidiCommand::OUTPUT_CHANNEL;
+    command.channel = static_cast<std::uint8_t>(channel);
+    push(command);
+}
+
 void MidiRemapper::releaseAll()
 {
     MidiCommand command;

@@ -152,6 +152,12 @@ public:
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
     void voiceLeading(bool on);
     bool voiceLeading() const { return _guiLeading; }
+    // A program change (0 to 127) to the synthesiser, on the output channel.
+    void program(int program);
+    // The output channel (0 to 15) that pads and program changes sound on from now on (auditions
+    // sound on the channel they ask for); passed-through messages keep their own. Held notes
+    // end on the channel they sounded on.
+    void outputChannel(unsigned int channel);
     // Waits, at most milliseconds, until the MIDI side has handled every command and keyboard
     // release handed over so far; false when the time ran out.
     bool sync(int milliseconds = MidiEngine::HANDOVER_MILLISECONDS);

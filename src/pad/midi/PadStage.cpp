@@ -38,6 +38,8 @@ PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEv
     , _hits(0)
     , _keyEvent(0x90, 0, 0, 0)
     , _copyEvent(0x90, 0, 0, 0)
+    , _formEvent(0x90, 0, 0, 0)
+    , _channel(0)
     , _leading(false)
     , _keyPlayed {}
     , _anyKeyReleased(0)
@@ -51,6 +53,7 @@ PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEv
     // A message of the keyboard's or a copy per chord note never outgrows these.
     _keyEvent.message().reserve(16);
     _copyEvent.message().reserve(1 << 16);
+    _formEvent.message().reserve(1 << 16);
 }
 
 // ---- CYCLE ----
@@ -141,6 +144,11 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
     }
     _events.push(notice);
 
+    // The message's own form, on the output channel.
+    MidiEvent& form = _formEvent;
+    form.message().assign(bytes.begin(), bytes.end());
+    if (!form.message().empty())
+        form.message()[0] = static_cast<unsigned char>((bytes[0] & 0xF0) | _channel);
     if (note) {
         // A release turns off what its hit sounded; with no hit before it, nothing: it would cut
         // notes the program never sounded, which another sender may hold. With the pedal down it
@@ -149,20 +157,20 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
             if (_pedal)
                 _heldBack[id] = true;
             else
-                _chords.release(id, event);
+                _chords.release(id, form);
             return;
         }
         if (_heldBack[id]) {
             _heldBack[id] = false;
             _chords.release(id);
         }
-        soundPad(id, event, notes);
+        soundPad(id, form, notes);
         return;
     }
-    // Not a note: each chord note in the message's own form, nothing to remember.
+    // Not a note: each chord note in that form, nothing to remember.
     MidiEvent& copy = _copyEvent;
     for (int n : notes) {
-        copy.message().assign(bytes.begin(), bytes.end());
+        copy.message().assign(form.message().begin(), form.message().end());
         if (copy.message().size() >= 2)
             copy.message()[1] = NoteTracker::foldNote(n);
         _output.send(copy);

@@ -70,6 +70,8 @@ public:
     // [CYCLE] The number of the latest hit played (0 before the first); each hit's pad event
     // carries its number.
     std::uint32_t latestHit() const { return _hits; }
+    // [CYCLE] The channel (0 to 15) the pads' chords sound on, whatever channel hit them.
+    void outputChannel(unsigned int channel) { _channel = static_cast<unsigned char>(channel); }
 
     // [GUI] Hands the stage a new table; one it never took is freed here.
     void publish(PadTable* table);
@@ -119,6 +121,9 @@ private:
     // a message that is not a note, per chord note.
     MidiEvent _keyEvent;
     MidiEvent _copyEvent;
+    // The form a pad's chord is sent in: the hit's message on the output channel.
+    MidiEvent _formEvent;
+    unsigned char _channel;
     // Voice leading on, and the notes the last pad hit sounded (folded into the MIDI range; none
     // before the first hit, or after a chord too large to keep whole). Kept across releases, key
     // and mode changes: they are the notes that sounded.

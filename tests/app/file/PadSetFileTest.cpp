@@ -133,8 +133,8 @@ protected:
             + "</PadController>";
         const std::string out = loadText(doc, false, _remapper);
         EXPECT_EQ(out,
-            "Failed to load file: " + path("doc.xml").toStdString() + " (pad record 2: " + attribute
-                + " \"" + value + "\" " + why + ")\n");
+            "Failed to load file: " + path("doc.xml").toStdString() + ": pad 1: " + attribute
+                + " \"" + value + "\" " + why + "\n");
         EXPECT_EQ(snapshot(_remapper), before) << attribute << "=" << value;
     }
 
@@ -239,10 +239,10 @@ TEST_F(PadSetFileTest, AcceptedDocumentsChangeExactlyThePadsTheyName)
 <Pad id="4" inputNote="71"><Chord octave="5" label="second"><ScaleValues><ScaleValue note="2" /></ScaleValues></Chord></Pad>
 </PadController>)",
             { { 4, { 71, 5, "second", { 2 }, { 74 } } } } },
-        // Integers read like atoi: a non-numeric index is pad 0; absurd but bounded values load.
+        // Whole integers, with a sign and blanks around them; absurd but bounded values load.
         { "integers", R"(<PadController>
-<Pad id=" 3" inputNote="+40 and more"><Chord octave="5th" label="y"><ScaleValues><ScaleValue note="0002" /></ScaleValues></Chord></Pad>
-<Pad id="pad" inputNote="41"><Chord octave="1000000" label="high"><ScaleValues><ScaleValue note="1000000" /></ScaleValues></Chord></Pad>
+<Pad id=" 3" inputNote="+40 "><Chord octave="5" label="y"><ScaleValues><ScaleValue note="0002" /></ScaleValues></Chord></Pad>
+<Pad id="0" inputNote="41"><Chord octave="1000000" label="high"><ScaleValues><ScaleValue note="1000000" /></ScaleValues></Chord></Pad>
 </PadController>)",
             { { 3, { 40, 5, "y", { 2 }, { 74 } } },
                 { 0, { 41, 1000000, "high", { 1000000 }, { HIGH } } } } },
@@ -285,55 +285,74 @@ TEST_F(PadSetFileTest, ABadFileOrRecordChangesNoPad)
         { "", "No document element" },
         { "pads: 1 3 5", "No document element" },
         { "<PadController><Pad id=\"1\"></PadController>", "mismatch" },
-        { doc(pad(R"(id="16" inputNote="1")")), "pad index 16 is outside 0-15" },
-        { doc(pad(R"(id="-1" inputNote="1")")), "pad index -1 is outside 0-15" },
-        { doc(pad(R"(id="1" inputNote="-5")")), "input note -5 is negative" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="0" label="l")")), "octave 0 is below 1" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="x" label="l")")), "octave 0 is below 1" },
+        { doc(pad(R"(id="16" inputNote="1")")), "pad 16: id \"16\" is outside 0-15" },
+        { doc(pad(R"(id="-1" inputNote="1")")), "pad -1: id \"-1\" is outside 0-15" },
+        { doc(pad(R"(id="1" inputNote="-5")")), "pad 1: inputNote \"-5\" is negative" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="0" label="l")")),
+            "pad 1: octave \"0\" is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="four" label="l")")),
+            "pad 1: octave \"four\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="5th" label="l")")),
+            "pad 1: octave \"5th\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="" label="l")")),
+            "pad 1: octave \"\" is not a number" },
+        { doc(pad(R"(id="one" inputNote="1")")), "pad \"one\": id \"one\" is not a number" },
+        { doc(pad(R"(id="1" inputNote="+40 and more")")),
+            "pad 1: inputNote \"+40 and more\" is not a number" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="1000001" label="l")")),
-            "octave 1000001 is above" },
+            "pad 1: octave \"1000001\" is above" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="0")")),
-            "scale value 0 is below 1" },
+            "pad 1: note \"0\" is below 1" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="-3")")),
-            "scale value -3 is below 1" },
+            "pad 1: note \"-3\" is below 1" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="x")")),
+            "pad 1: note \"x\" is not a number" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", R"(note="2000000")")),
-            "scale value 2000000 is above" },
-        { doc(pad(R"(id="1" inputNote="99999999999")")), "input note does not fit an int" },
+            "pad 1: note \"2000000\" is above" },
+        { doc(pad(R"(id="1" inputNote="99999999999")")),
+            "pad 1: inputNote \"99999999999\" does not fit an int" },
         { doc(pad(R"(id="1" inputNote="1")", R"(octave="-2147483649" label="l")")),
-            "octave does not fit an int" },
-        { doc(pad(R"(id="1")")), "no input note" },
-        { doc(pad("")), "no pad index" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4")")), "no label" },
+            "pad 1: octave \"-2147483649\" does not fit an int" },
+        { doc(pad(R"(id="1")")), "pad 1: no input note" },
+        { doc(pad("")), "pad record 2: no id" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4")")), "pad 1: no label" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"ii\xF8\"")),
-            "label is not valid UTF-8" },
+            "pad 1: label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xE2\x82\"")),
             "label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xC0\xAF\"")),
             "label is not valid UTF-8" },
         { doc(pad(R"(id="1" inputNote="1")", "octave=\"4\" label=\"\xED\xA0\x80\"")),
             "label is not valid UTF-8" },
-        { doc(pad(R"(id="1" inputNote="1")", "")), "no octave" },
-        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", "")), "no scale value" },
-        { doc(R"(<Pad id="1" inputNote="1" />)"), "no chord" },
+        { doc(pad(R"(id="1" inputNote="1")", "")), "pad 1: no octave" },
+        { doc(pad(R"(id="1" inputNote="1")", R"(octave="4" label="l")", "")),
+            "pad 1: no scale value" },
+        { doc(R"(<Pad id="1" inputNote="1" />)"), "pad 1: no chord" },
         { doc(R"(<Pad id="1" inputNote="1">text<Chord octave="4" label="l"><V /></Chord></Pad>)"),
-            "chord is not an element" },
+            "pad 1: chord is not an element" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l" /></Pad>)"),
-            "no scale value list" },
+            "pad 1: no scale value list" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><![CDATA[1]]></Chord></Pad>)"),
-            "scale value list is not an element" },
+            "pad 1: scale value list is not an element" },
         { doc(R"(<Pad id="1" inputNote="1"><Chord octave="4" label="l"><V>)" + values
               + "</V></Chord></Pad>"),
-            "pad record 2: more than 1000 scale values" },
+            "pad 1: more than 1000 scale values" },
     };
     const std::vector<PadState> before = snapshot(_remapper);
     const QString name = path("doc.xml");
     for (const auto& c : cases) {
         const std::string out = loadText(c.text, false, _remapper);
-        EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString() + " (", 0), 0u) << out;
+        // One line: the file, then what is wrong.
+        EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString() + ": ", 0), 0u) << out;
         EXPECT_NE(out.find(c.reason), std::string::npos) << out;
-        EXPECT_EQ(out.back(), '\n');
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
         EXPECT_EQ(snapshot(_remapper), before) << c.text;
     }
+    // The line of the bad value as a player reads it.
+    EXPECT_EQ(loadText(doc(pad(R"(id="1" inputNote="37")", R"(octave="four" label="ii")")), false,
+                  _remapper),
+        "Failed to load file: " + name.toStdString()
+            + ": pad 1: octave \"four\" is not a number\n");
 }
 
 TEST_F(PadSetFileTest, AVanishedFileChangesNoPad)
@@ -345,7 +364,7 @@ TEST_F(PadSetFileTest, AVanishedFileChangesNoPad)
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(PadSetFile::load(_remapper, name));
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("Failed to load file: " + name.toStdString(), 0), 0u) << out;
+    EXPECT_EQ(out, "No such file: " + name.toStdString() + "\n");
     EXPECT_EQ(snapshot(_remapper), before);
 }
 

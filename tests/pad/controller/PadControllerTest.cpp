@@ -134,7 +134,9 @@ TEST_F(PadControllerTest, clearPadAndClearAllEmptyPadsAndLabels)
     EXPECT_EQ(label(0), "ii");
 }
 
-TEST_F(PadControllerTest, keyChangeMovesTheNotesButNotTheLabels)
+// The notes follow the key and mode; the stored label stays, and the label shown tells the
+// quality the chord sounds now, the name under it the chord in the key.
+TEST_F(PadControllerTest, keyChangeMovesTheNotesAndTheNamesButNotTheStoredLabels)
 {
     Chord i = chordOf({ 1, 3, 5 }, 4, "I");
     controller->addChord(i);
@@ -146,7 +148,9 @@ TEST_F(PadControllerTest, keyChangeMovesTheNotesButNotTheLabels)
     KeyState::INSTANCE()->mode(MINOR);
     controller->handleKeyStateChanged();
     EXPECT_EQ(pad(0).outputNotes(), (std::vector<int> { 67, 70, 74 }));
-    EXPECT_EQ(label(0), "I");
+    EXPECT_EQ(pad(0).chord().label(), "I");
+    EXPECT_EQ(label(0), "i");
+    EXPECT_EQ(controller->padControllerObject().pad(0).nameText.text(), "Gm");
     EXPECT_EQ(octave(0), "4");
 }
 

@@ -30,8 +30,11 @@ TEST(PadTextObjectTest, startsEmptyWithDashOnTheTopFace)
     EXPECT_EQ(pad.labelText.text(), "empty");
     EXPECT_EQ(pad.labelText.fontSize(), 5u);
     EXPECT_EQ(pad.labelText.position()[0], 2.0f);
-    EXPECT_EQ(pad.labelText.position()[1], 2.0f);
+    // Above the chord's name, which has the lowest line.
+    EXPECT_EQ(pad.labelText.position()[1], 6.0f);
     EXPECT_EQ(pad.labelText.position()[2], 3.0f);
+    EXPECT_EQ(pad.nameText.text(), "");
+    EXPECT_EQ(pad.nameText.position()[1], 2.0f);
     EXPECT_EQ(pad.labelText.color(), QColor(16, 16, 16, 255));
     EXPECT_EQ(pad.labelText.emission(), 1.0f);
     EXPECT_EQ(pad.octaveText.text(), "-");

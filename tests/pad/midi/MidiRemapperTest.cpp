@@ -637,3 +637,26 @@ TEST_F(MidiRemapperTest, aLedHitAllocatesNothing)
     remapper->drainEvents();
     EXPECT_TRUE(silent());
 }
+
+// Pads and the instrument's program change sound on the output channel, auditions where they ask;
+// passed-through messages keep their own; a note held across a change of channel ends where it
+// sounded.
+TEST_F(MidiRemapperTest, padsAuditionsAndProgramsSoundOnTheOutputChannel)
+{
+    const unsigned int audition = remapper->addSource();
+    EXPECT_EQ(
+        play({ 0x90, 36, 100 }), Sent({ { 0x90, 60, 100 }, { 0x90, 64, 100 }, { 0x90, 67, 100 } }));
+    sent.clear();
+    remapper->outputChannel(9);
+    remapper->program(40);
+    remapper->soundSource(audition, 9, 90, { 72 });
+    remapper->releaseSource(audition);
+    EXPECT_EQ(sent, Sent({ { 0xC9, 40 }, { 0x99, 72, 90 }, { 0x89, 72, 0 } }));
+    EXPECT_EQ(play({ 0x80, 36, 0 }), Sent({ { 0x80, 60, 0 }, { 0x80, 64, 0 }, { 0x80, 67, 0 } }))
+        << "held across the change: off where it sounded";
+    EXPECT_EQ(
+        play({ 0x90, 37, 80 }), Sent({ { 0x99, 64, 80 }, { 0x99, 67, 80 }, { 0x99, 71, 80 } }));
+    EXPECT_EQ(play({ 0x90, 37, 0 }), Sent({ { 0x99, 64, 0 }, { 0x99, 67, 0 }, { 0x99, 71, 0 } }));
+    EXPECT_EQ(play({ 0xB3, 7, 100 }), Sent({ { 0xB3, 7, 100 } }));
+    EXPECT_TRUE(silent());
+}
