@@ -677,12 +677,24 @@ int main(int argc, char** argv)
         listened = bench.padHits(hits);
         listenedAllocations = allocation::count.exchange(0);
     }
-    std::vector<long> bound;
-    bench.bindControls(true);
+    // Run 8 in blocks, each followed by a block of run 2 again, so that both meet the machine in
+    // the same states.
+    std::vector<long> bound, beside;
+    long boundAllocations = 0;
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
-        bench.padHits(hits / 10);
-        bound = bench.padHits(hits);
+        const int blocks = 10;
+        for (int b = 0; b < 2 * blocks; ++b) {
+            const bool on = b % 2 == 0;
+            bench.bindControls(on);
+            bench.padHits(hits / blocks / 10);
+            allocation::count = 0;
+            std::vector<long> block = bench.padHits(hits / blocks);
+            if (on)
+                boundAllocations += allocation::count.exchange(0);
+            std::vector<long>& into = on ? bound : beside;
+            into.insert(into.end(), block.begin(), block.end());
+        }
     }
     bench.bindControls(false);
     // Before run 5, which leaves the MIDI side to its own thread and then closes the input.
@@ -722,7 +734,7 @@ int main(int argc, char** argv)
     const Figures f = figures(floorSamples), a = figures(alone), l = figures(listened),
                   v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),
                   iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued),
-                  s6 = figures(chained), b8 = figures(bound);
+                  s6 = figures(chained), b8 = figures(bound), b2 = figures(beside);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
@@ -738,6 +750,7 @@ int main(int argc, char** argv)
     row("5 ALSA path: feeder thread, cores busy", q);
     row("6 chain of stages, pass-through shaping", s6);
     row("8 with 64 bindings", b8);
+    row("  run 2 again, in blocks between run 8's", b2);
     row("control: panic, in its cycle", figures(panicTimes));
     row("control: key up, to the key changed (GUI)", figures(keyUpTimes));
     std::printf(
@@ -753,6 +766,8 @@ int main(int argc, char** argv)
         static_cast<double>(listenedAllocations) / hits);
     std::printf("allocations in the callback, hit and release, run 2v: %.2f a hit (target 0)\n",
         static_cast<double>(ledAllocations) / hits);
+    std::printf("allocations in the callback, hit and release, run 8: %.2f a hit (target 0)\n",
+        static_cast<double>(boundAllocations) / (bound.empty() ? 1 : bound.size()));
     std::printf("allocations in the chain, hit and release, run 6: %.2f a hit (target 0)\n",
         static_cast<double>(chainAllocations) / (hits + hits / 10));
     const double ratio1 = static_cast<double>(a.p50) / static_cast<double>(f.p50);
@@ -765,9 +780,11 @@ int main(int argc, char** argv)
         ratio2 <= 2.0 ? "yes" : "NO");
     std::printf("target 3: run 3 p99 / run 2 p99 %.2fx (within 2x: %s)\n", ratio3,
         ratio3 <= 2.0 ? "yes" : "NO");
-    const double ratio8 = static_cast<double>(b8.p50) / static_cast<double>(l.p50);
-    std::printf("target 8: run 8 p50 / run 2 p50 %.2fx, %+.3f us (within 1.2x or 0.05 us: %s)\n",
-        ratio8, (b8.p50 - l.p50) / 1000.0, ratio8 <= 1.2 || b8.p50 - l.p50 <= 50 ? "yes" : "NO");
+    const double ratio8 = static_cast<double>(b8.p50) / static_cast<double>(b2.p50);
+    std::printf("target 8: run 8 p50 / run 2 p50 beside it %.2fx, %+.3f us (within 1.2x or 0.05 "
+                "us: %s); against run 2 itself %.2fx\n",
+        ratio8, (b8.p50 - b2.p50) / 1000.0, ratio8 <= 1.2 || b8.p50 - b2.p50 <= 50 ? "yes" : "NO",
+        static_cast<double>(b8.p50) / static_cast<double>(l.p50));
     std::printf("control: key up within 20 ms: %s (max %.3f ms, %zu presses)\n",
         figures(keyUpTimes).max < 20000000 ? "yes" : "NO", figures(keyUpTimes).max / 1e6,
         keyUpTimes.size());

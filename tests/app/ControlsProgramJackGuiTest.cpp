@@ -6,9 +6,7 @@
 // releases, leaving nothing sounding; pads learned on other notes play, save and load; Page Down
 // and a control walk a folder of pad sets.
 #include "AppTestSupport.h"
-#include "JackMidiSink.h"
-#include "JackMidiSource.h"
-#include "JackTestServer.h"
+#include "ProgramOnJack.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,34 +43,25 @@ QByteArray padSet(int degree, const char* label)
         + QByteArray::number(degree + 4) + "\"/></ScaleValues></Chord></Pad></PadController>";
 }
 
-class ControlsInTheProgram : public testing::Test {
+class ControlsInTheProgram : public apptest::ProgramOnJack {
 protected:
     void SetUp() override
     {
-        PALLOMEX_REQUIRE_JACK();
-        PALLOMEX_REQUIRE_TOOLS("xdotool");
-        ASSERT_TRUE(home.isValid());
+        ProgramOnJack::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir(home.path()).mkpath("config/pallomex"));
     }
-    void TearDown() override { stop(); }
+    void TearDown() override
+    {
+        stop();
+        ProgramOnJack::TearDown();
+    }
 
     void start(const QStringList& args)
     {
         _output.clear();
-        ASSERT_TRUE(apptest::startProgram(program, args, apptest::programEnvironment(home.path())));
-        // Up once the splash has gone and the main window shows (a message box may show too).
-        apptest::waitUntil(
-            [&] {
-                window = apptest::windowsTitled(program, QStringLiteral("Chord Pallomex"));
-                return (!window.isEmpty() && !window.contains('\n'))
-                    || program.state() != QProcess::Running;
-            },
-            30000);
-        ASSERT_FALSE(window.isEmpty()) << output().toStdString();
-        ASSERT_FALSE(window.contains('\n'));
-        ASSERT_TRUE(apptest::waitUntil(
-            [&] { return !JackTestServer::connections(synth.fullName()).empty(); }, 10000));
-        ASSERT_TRUE(synth.warmUp(controller));
+        ProgramOnJack::start(args);
     }
     void stop()
     {
@@ -87,9 +76,8 @@ protected:
     }
     void keys(const QStringList& keys)
     {
-        apptest::xdotool({ "windowfocus", "--sync", window });
         for (const QString& key : keys)
-            apptest::xdotool({ "key", "--clearmodifiers", key });
+            type(window, key);
     }
     // Everything the program said so far.
     QString output()
@@ -147,12 +135,6 @@ protected:
         EXPECT_TRUE(says(QString::fromUtf8(line))) << output().toStdString();
     }
 
-    QTemporaryDir home;
-    JackMidiSource controller { "MPD Pads" };
-    JackMidiSink synth { "FLUID Synth" };
-    QProcess program;
-    QString window;
-
 private:
     QString _output;
     unsigned char _marker = 0;
@@ -178,7 +160,8 @@ TEST_F(ControlsInTheProgram, ABoundControlActsOnceSurvivesARestartAndGoesNoFurth
 
     start({ "--starter" });
     EXPECT_EQ(exchange({ { 0xB0, 20, 127 }, { 0xB0, 20, 0 } }), std::vector<Bytes> {});
-    EXPECT_TRUE(soundsSo({ { 0x90, 36, 100 }, { 0x80, 36, 0 } }, chord({ 61, 65, 68 })))
+    // The key is kept too: D, and the control's press makes it E flat.
+    EXPECT_TRUE(soundsSo({ { 0x90, 36, 100 }, { 0x80, 36, 0 } }, chord({ 63, 67, 70 })))
         << "the binding did not survive the restart";
 }
 
