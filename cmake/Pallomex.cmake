@@ -49,8 +49,9 @@ endfunction()
 
 # pallomex_tests(DIR LIBS ...): every DIR/*Test.cpp under tests/ becomes one test executable
 # named after the file. The file name sets the CTest label: *JackTest needs the test JACK server,
-# *GuiTest the test X display (and links the QApplication main of tests/support), *StressTest
-# is a thread stress test meant for the ThreadSanitizer build.
+# *GuiTest the test X display (and links the QApplication main of tests/support), *JackGuiTest
+# both: its one label, jackgui, is picked by -L jack and by -L gui alike (test discovery keeps no
+# list of labels). *StressTest is a thread stress test meant for the ThreadSanitizer build.
 function(pallomex_tests dir)
     cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
     file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*Test.cpp)
@@ -60,6 +61,9 @@ function(pallomex_tests dir)
         set(main "")
         if(name MATCHES "JackTest$")
             set(labels jack)
+        elseif(name MATCHES "JackGuiTest$")
+            set(labels jackgui)
+            set(main MAIN)
         elseif(name MATCHES "GuiTest$")
             set(labels gui)
             set(main MAIN)

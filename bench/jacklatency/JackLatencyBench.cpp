@@ -2,10 +2,12 @@
 // port sends hits to the engine with the real remapper, whose chords a synthesiser port records;
 // a second recording port is connected straight to the controller, in the same run and cycles.
 // The time of a message is its send (jack_get_time()) to the frame it reaches the recorder at,
-// on the server's clock: what the synthesiser hears. Prints p50/p99 of both and the difference;
+// on the server's clock: what the synthesiser hears. Prints p50/p99 of both and the difference,
+// then one line "server jackd|pipewire quantum N through p50 X p99 Y direct p50 X p99 Y ms";
 // exits 1 when either differs by more than 0.3 ms.
 //
 //   JACK_DEFAULT_SERVER=name build/bench/pallomex_jacklatency [hits]
+//   pw-jack build/bench/pallomex_jacklatency [hits]      (on PipeWire's JACK)
 #include "JackMidiSink.h"
 #include "JackMidiSource.h"
 #include "JackTestServer.h"
@@ -117,5 +119,10 @@ int main(int argc, char** argv)
     std::printf("%-28s %8.3f %8.3f\n", "through the engine", program.p50, program.p99);
     std::printf("%-28s %8.3f %8.3f   target <= 0.300 each: %s\n", "difference", d50, d99,
         met ? "met" : "NOT MET");
+    // One line for the server and cycle length of this run, to set runs on jackd and PipeWire
+    // side by side.
+    std::printf("server %s quantum %u through p50 %.3f p99 %.3f direct p50 %.3f p99 %.3f ms\n",
+        JackTestServer::kind().c_str(), JackTestServer::bufferSize(), program.p50, program.p99,
+        straight.p50, straight.p99);
     return met ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // differ only in what runs in their cycles.
 //
 //   pallomex_forwarder [client name]     (runs until SIGINT or SIGTERM)
+#include "midi/JackMidiBuffer.h"
 #include "midi/RealtimePriority.h"
 
 #include <jack/jack.h>
@@ -34,19 +35,18 @@ int process(jack_nframes_t frames, void*)
         RealtimePriority::request();
     }
     void* in = jack_port_get_buffer(g_in, frames);
-    void* out = jack_port_get_buffer(g_out, frames);
-    jack_midi_clear_buffer(out);
+    JackMidiBuffer out;
+    out.start(jack_port_get_buffer(g_out, frames));
     const std::uint32_t count = jack_midi_get_event_count(in);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, in, i) != 0 || event.size == 0
-            || event.size > sizeof g_scratch
-            || jack_midi_max_event_size(out) < (event.size < 5 ? 5 : event.size))
+            || event.size > sizeof g_scratch)
             continue;
         std::memcpy(g_scratch, event.buffer, event.size);
         if (g_scratch[0] >= 0x80 && g_scratch[0] < 0xF0)
             g_scratch[0] |= 0x0F;
-        jack_midi_event_write(out, event.time, g_scratch, event.size);
+        out.write(event.time, g_scratch, event.size);
     }
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "SoakSource.h"
 
+#include "midi/JackMidiBuffer.h"
 #include "midi/RealtimePriority.h"
 
 #include <jack/jack.h>
-#include <jack/midiport.h>
 
 #include <chrono>
 #include <cstring>
@@ -86,14 +86,10 @@ int SoakSource::process(std::uint32_t frames, void* source)
         if (!self->_realtime && RealtimePriority::request())
             self->_priorityGot = true;
     }
-    void* buffer = jack_port_get_buffer(self->_port, frames);
-    jack_midi_clear_buffer(buffer);
+    JackMidiBuffer out;
+    out.start(jack_port_get_buffer(self->_port, frames));
     MidiRing::Message message;
-    // JACK 2 reports room for a short message when there is none left: five bytes asked, and
-    // asked first, since libjack prints when a write does not fit.
-    while (self->_ring.front(message)
-        && jack_midi_max_event_size(buffer) >= (message.size < 5 ? 5 : message.size)
-        && jack_midi_event_write(buffer, 0, message.bytes, message.size) == 0)
+    while (self->_ring.front(message) && out.write(0, message.bytes, message.size))
         self->_ring.pop();
     self->_cycles.fetch_add(1, std::memory_order_relaxed);
     return 0;

@@ -37,6 +37,7 @@ services_jack_running() { JACK_NO_START_SERVER=1 jack_lsp -s "$1" >/dev/null 2>&
 
 # services_start_jack NAME [DRIVER ARGS...]: a JACK server under the server name NAME, exported
 # as JACK_DEFAULT_SERVER so libjack and RtMidi's JACK back end find it. Default driver: dummy.
+# Not real-time unless SERVICES_JACK_REALTIME=1.
 services_start_jack() {
     local name=$1
     shift
@@ -46,7 +47,9 @@ services_start_jack() {
     # mode) makes it again.
     mkdir -p "$SERVICES_LOGDIR"
     local log="$SERVICES_LOGDIR/jackd-$name.log"
-    jackd -n "$name" --no-realtime "${driver[@]}" >"$log" 2>&1 </dev/null &
+    local mode=--no-realtime
+    [ "${SERVICES_JACK_REALTIME:-0}" = 1 ] && mode=-R
+    jackd -n "$name" "$mode" "${driver[@]}" >"$log" 2>&1 </dev/null &
     local pid=$!
     services_track "jackd ($name)" "$pid"
     SERVICES_JACK_NAMES+=("$name")
@@ -58,6 +61,108 @@ services_start_jack() {
         return 1
     fi
     services_note "JACK server '$name' running (pid $pid)"
+}
+
+# PipeWire serves JACK clients through a libjack of its own (Debian's pipewire-jack, run with
+# pw-jack). The daemon here is the run's own: its socket in a private runtime folder, no session
+# bus, and a configuration that loads only what JACK clients need. Without module-access a JACK
+# client hangs in its first connection; Debian's own configuration raises the minimum quantum to
+# 1024 on a virtual machine, which this one does not. Where none starts, SERVICES_PIPEWIRE_WHY
+# says why in one line.
+SERVICES_PIPEWIRE_WHY=
+
+# services_pipewire_missing: what PipeWire's JACK lacks on this machine, in one line (nothing when
+# it lacks nothing).
+services_pipewire_missing() {
+    local tool missing=()
+    for tool in pipewire pw-jack pw-metadata jack_bufsize; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    compgen -G "/usr/lib/*/pipewire-0.3/jack/libjack.so.0" >/dev/null || missing+=("PipeWire's libjack")
+    compgen -G "/usr/lib/*/spa-0.2/support/libspa-support.so" >/dev/null ||
+        missing+=("the SPA support plugins")
+    [ ${#missing[@]} -eq 0 ] || echo "$(services_join "${missing[@]}") not installed (scripts/install-deps)"
+}
+
+# services_start_pipewire NAME QUANTUM: a PipeWire daemon with the socket NAME in a runtime folder
+# of its own, its dummy driver at 48 kHz and QUANTUM frames a cycle. Exports PIPEWIRE_RUNTIME_DIR
+# and PIPEWIRE_REMOTE, which PipeWire's libjack goes by, and JACK_DEFAULT_SERVER=NAME, which no
+# jackd answers to: a client that has jackd's libjack finds no server rather than the wrong one.
+# Its JACK clients run under pw-jack. Stopped by services_stop like the others.
+services_start_pipewire() {
+    local name=$1 quantum=$2
+    SERVICES_PIPEWIRE_WHY=$(services_pipewire_missing)
+    if [ -n "$SERVICES_PIPEWIRE_WHY" ]; then
+        services_note "no PipeWire: $SERVICES_PIPEWIRE_WHY"
+        return 1
+    fi
+    mkdir -p "$SERVICES_LOGDIR"
+    # The socket's path must fit a socket address (107 bytes): a short folder, named for nothing.
+    local dir
+    dir=$(mktemp -d "$SERVICES_LOGDIR/pw.XXXX") || return 1
+    local log="$dir/pipewire.log" conf="$dir/pipewire.conf"
+    mkdir -m 700 "$dir/run"
+    if [ ${#dir} -gt $((107 - 5 - ${#name})) ]; then
+        SERVICES_PIPEWIRE_WHY="its socket's path would be too long: $dir/run/$name"
+        services_note "no PipeWire: $SERVICES_PIPEWIRE_WHY"
+        return 1
+    fi
+    {
+        echo 'context.properties = {'
+        echo "    core.daemon = true"
+        echo "    core.name = $name"
+        echo "    support.dbus = false"
+        echo "    default.clock.rate = 48000"
+        echo "    default.clock.allowed-rates = [ 48000 ]"
+        echo "    default.clock.quantum = $quantum"
+        echo "    default.clock.min-quantum = 16"
+        echo "    default.clock.max-quantum = 8192"
+        echo '}'
+        echo 'context.spa-libs = { support.* = support/libspa-support }'
+        echo 'context.modules = ['
+        echo '    { name = libpipewire-module-rt flags = [ ifexists nofail ] }'
+        local module
+        for module in protocol-native metadata spa-node-factory client-node access adapter \
+            link-factory; do
+            echo "    { name = libpipewire-module-$module }"
+        done
+        echo ']'
+        echo 'context.objects = ['
+        echo '    { factory = spa-node-factory args = { factory.name = support.node.driver'
+        echo '        node.name = Dummy-Driver node.group = pipewire.dummy priority.driver = 20000 } }'
+        echo ']'
+    } >"$conf"
+    env -u DBUS_SESSION_BUS_ADDRESS -u PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR="$dir/run" \
+        XDG_RUNTIME_DIR="$dir/run" pipewire -c "$conf" >"$log" 2>&1 </dev/null &
+    local pid=$!
+    services_track "pipewire ($name)" "$pid"
+    export PIPEWIRE_RUNTIME_DIR="$dir/run" PIPEWIRE_REMOTE=$name JACK_DEFAULT_SERVER=$name
+    # Up once its socket is there; a daemon that exits at once is not waited for.
+    services_wait 100 eval "[ -S '$dir/run/$name' ] || ! kill -0 $pid"
+    if ! services_alive "$pid" || [ ! -S "$dir/run/$name" ] ||
+        ! services_wait 20 services_pipewire_quantum_is "$quantum"; then
+        if services_alive "$pid"; then
+            SERVICES_PIPEWIRE_WHY="PipeWire's JACK did not answer in time"
+        else
+            SERVICES_PIPEWIRE_WHY="pipewire exited: $(grep -v '^\s*$' "$log" | tail -n 1)"
+        fi
+        services_note "no PipeWire: $SERVICES_PIPEWIRE_WHY; its log:"
+        cat "$log" >&2
+        return 1
+    fi
+    services_note "PipeWire '$name' running (pid $pid), quantum $quantum"
+}
+
+# services_pipewire_quantum_is N: whether a JACK client of the PipeWire daemon gets N frames.
+services_pipewire_quantum_is() {
+    [ "$(timeout 5 pw-jack jack_bufsize 2>/dev/null)" = "$1" ]
+}
+
+# services_pipewire_quantum N: forces the quantum to N while clients run, and waits until a new
+# JACK client gets it (the graph takes it over in a cycle).
+services_pipewire_quantum() {
+    timeout 5 pw-metadata -n settings 0 clock.force-quantum "$1" >/dev/null &&
+        services_wait 20 services_pipewire_quantum_is "$1"
 }
 
 # services_start_xvfb: an Xvfb on the first free display from :90 upwards, exported as DISPLAY;

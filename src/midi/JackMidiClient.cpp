@@ -22,14 +22,6 @@ thread_local JackMidiClient* t_inCycle = nullptr;
 // Process thread: the frame of the incoming message being handled, where its notes go.
 thread_local std::uint32_t t_eventFrame = 0;
 
-// Whether a message of size bytes fits the cycle's buffer. Asked first, since libjack prints
-// when a write does not fit; JACK 2 reports room for a short message when there is none left,
-// so short messages are asked for as five bytes.
-bool fits(void* buffer, std::size_t size)
-{
-    return jack_midi_max_event_size(buffer) >= (size < 5 ? 5 : size);
-}
-
 void quiet(const char*) { }
 void toStderr(const char* message)
 {
@@ -47,7 +39,6 @@ JackMidiClient::JackMidiClient()
     , _user(nullptr)
     , _sends(SEND_BYTES)
     , _overflow(OVERFLOW_BYTES)
-    , _outBuffer(nullptr)
     , _frames(0)
     , _cursor(0)
     , _lastInputFrame(0)
@@ -273,9 +264,8 @@ void JackMidiClient::process(std::uint32_t frames)
     jack_port_t* output = _output.load(std::memory_order_acquire);
     _frames = frames;
     _cursor = 0;
-    _outBuffer = output != nullptr ? jack_port_get_buffer(output, frames) : nullptr;
-    if (_outBuffer != nullptr) {
-        jack_midi_clear_buffer(_outBuffer);
+    _out.start(output != nullptr ? jack_port_get_buffer(output, frames) : nullptr);
+    if (_out.open()) {
         drain(_overflow);
         if (_overflow.empty())
             drain(_sends);
@@ -294,7 +284,7 @@ void JackMidiClient::process(std::uint32_t frames)
         t_eventFrame = event.time;
         dispatch(first + event.time, event.buffer, event.size);
     }
-    _outBuffer = nullptr;
+    _out.start(nullptr);
     _cycleEnd.store(_cycleStart + frames, std::memory_order_release);
     t_inCycle = nullptr;
     _cycles.fetch_add(1, std::memory_order_release);
@@ -314,14 +304,14 @@ void JackMidiClient::dispatch(std::uint32_t frame, const unsigned char* bytes, s
 bool JackMidiClient::write(std::uint32_t frame, const unsigned char* bytes, std::size_t size)
 {
     // No output port: nothing to lose.
-    if (_outBuffer == nullptr)
+    if (!_out.open())
         return true;
     // Once anything waits for the next cycle, everything after it waits too: order is kept.
     if (_overflow.empty()) {
         std::uint32_t at = frame > _cursor ? frame : _cursor;
         if (at >= _frames)
             at = _frames - 1;
-        if (fits(_outBuffer, size) && jack_midi_event_write(_outBuffer, at, bytes, size) == 0) {
+        if (_out.write(at, bytes, size)) {
             _cursor = at;
             return true;
         }
@@ -336,10 +326,9 @@ void JackMidiClient::drain(MidiRing& ring)
 {
     MidiRing::Message message;
     while (ring.front(message)) {
-        if (!fits(_outBuffer, message.size)
-            || jack_midi_event_write(_outBuffer, _cursor, message.bytes, message.size) != 0) {
+        if (!_out.write(_cursor, message.bytes, message.size)) {
             // Larger than a whole cycle's buffer: it would hold up everything behind it.
-            if (jack_midi_get_event_count(_outBuffer) != 0)
+            if (_out.count() != 0)
                 return;
             ++_dropped;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/JackMidiBuffer.h"
 #include "midi/MidiRing.h"
 
 #include <jack/types.h>
@@ -99,7 +100,7 @@ private:
     // Process thread only: what did not fit in a cycle's output.
     MidiRing _overflow;
     // Process thread only: the cycle's output buffer, its length and the last frame written.
-    void* _outBuffer;
+    JackMidiBuffer _out;
     std::uint32_t _frames;
     std::uint32_t _cursor;
     std::uint32_t _lastInputFrame;

@@ -156,6 +156,25 @@ inline bool startProgram(QProcess& program, const QStringList& args = {},
     return program.waitForStarted(5000);
 }
 
+// Kills the program under test if it still runs when the scope ends, however the test ends.
+class KillAtEnd {
+public:
+    explicit KillAtEnd(QProcess& program)
+        : _program(program)
+    {
+    }
+    ~KillAtEnd()
+    {
+        if (_program.state() != QProcess::NotRunning) {
+            _program.kill();
+            _program.waitForFinished(3000);
+        }
+    }
+
+private:
+    QProcess& _program;
+};
+
 // Sends a key event to a widget, as the window's own handlers get it.
 inline void sendKey(QWidget& target, bool press, int key,
     Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)

@@ -58,26 +58,18 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
     ASSERT_TRUE(QFileInfo(QStringLiteral(PALLOMEX_BUILD_DIR "/pallomex")).isExecutable());
 
     QProcess program;
-    struct Stop {
-        QProcess& process;
-        ~Stop()
-        {
-            if (process.state() != QProcess::NotRunning) {
-                process.kill();
-                process.waitForFinished(3000);
-            }
-        }
-    } stop { program };
+    apptest::KillAtEnd stop(program);
     ASSERT_TRUE(apptest::startProgram(program));
     std::string out;
     auto output = [&] { return out += program.readAllStandardOutput().toStdString(); };
-    // Both lines printed, each once for every round so far (bounded wait).
-    auto saidBoth = [&](const std::string& first, const std::string& second, int round) {
+    // Both lines printed since the round began at from (bounded wait). A port's number can differ
+    // from round to round: PipeWire lists ports by node id, and new clients reuse ids.
+    auto saidBoth = [&](const std::string& first, const std::string& second, std::size_t from) {
         return apptest::waitUntil(
             [&] {
                 output();
-                const auto times = static_cast<std::size_t>(round);
-                return occurrences(out, first) >= times && occurrences(out, second) >= times;
+                const std::string round = out.substr(from);
+                return occurrences(round, first) >= 1 && occurrences(round, second) >= 1;
             },
             10000);
     };
@@ -86,6 +78,7 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
     EXPECT_EQ(occurrences(output(), "Could not find MPD. Using port 0 as default."), 1u) << out;
 
     for (int round = 1; round <= 2; ++round) {
+        const std::size_t from = output().size();
         auto controller = std::make_unique<JackMidiSource>("MPD Pads");
         auto synth = std::make_unique<JackMidiSink>("FLUID Synth");
         const std::string using_in = "Using MPD on port "
@@ -99,7 +92,7 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
             },
             10000))
             << "round " << round << ": not connected; output: " << output();
-        ASSERT_TRUE(saidBoth(using_in, using_out, round)) << "round " << round << ": " << out;
+        ASSERT_TRUE(saidBoth(using_in, using_out, from)) << "round " << round << ": " << out;
         ASSERT_TRUE(synth->warmUp(*controller)) << "nothing passes through the program";
 
         const std::string lost_in = "Lost MPD on port "
@@ -112,7 +105,7 @@ TEST(HotPlug, PortsCreatedAfterStartUpAreConnectedLostAndConnectedAgain)
         controller->send({ 0x90, 36, 100 });
         controller.reset();
         synth.reset();
-        ASSERT_TRUE(saidBoth(lost_in, lost_out, round)) << "round " << round << ": " << out;
+        ASSERT_TRUE(saidBoth(lost_in, lost_out, from)) << "round " << round << ": " << out;
         ASSERT_EQ(program.state(), QProcess::Running);
     }
     output();

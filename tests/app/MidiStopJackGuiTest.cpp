@@ -41,6 +41,7 @@ class MidiStop : public testing::TestWithParam<int> { };
 
 TEST_P(MidiStop, ProgramKeepsPlayingTheSceneFromTheKeyboardAndSaysMidiHasStopped)
 {
+    PALLOMEX_REQUIRE_PRIVATE_JACK();
     PALLOMEX_REQUIRE_TOOLS("xdotool", "import", "jackd");
     if (JackTestServer::alsaSequencerPresent())
         GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";

@@ -194,17 +194,31 @@ TEST(MidiEngineJackTest, picksTheFirstPortsNamedMpdAndFluidAndCarriesWholeMessag
     const std::string out = initialize(engine);
     // Our own input port is listed among the outputs by now.
     const std::vector<std::string> sinks = JackTestServer::midiPorts(false);
+    // The rule takes the first port named like MPD (FLUID) in the server's order. jackd lists
+    // ports as they were registered, so there the lower-case ones come first and show that case
+    // counts; PipeWire lists them by node id, which a new client may take over from one gone.
+    const bool firstLeads
+        = indexOf(sources, firstMpd.fullName()) < indexOf(sources, secondMpd.fullName());
+    JackMidiSource& mpd = firstLeads ? firstMpd : secondMpd;
+    JackMidiSource& otherMpd = firstLeads ? secondMpd : firstMpd;
+    const bool oneLeads
+        = indexOf(sinks, firstFluid.fullName()) < indexOf(sinks, secondFluid.fullName());
+    JackMidiSink& fluid = oneLeads ? firstFluid : secondFluid;
+    JackMidiSink& otherFluid = oneLeads ? secondFluid : firstFluid;
 
     EXPECT_EQ(out,
         "Found " + std::to_string(sources.size()) + " MIDI input ports.\nUsing MPD on port "
-            + std::to_string(indexOf(sources, firstMpd.fullName())) + "\nFound "
+            + std::to_string(indexOf(sources, mpd.fullName())) + "\nFound "
             + std::to_string(sinks.size()) + " MIDI Output ports.\nUsing Fluid Synth on port "
-            + std::to_string(indexOf(sinks, firstFluid.fullName())) + "\n");
-    EXPECT_LT(indexOf(sources, lowerMpd.fullName()), indexOf(sources, firstMpd.fullName()));
-    EXPECT_LT(indexOf(sinks, lowerFluid.fullName()), indexOf(sinks, firstFluid.fullName()));
-    EXPECT_TRUE(connected(firstMpd.fullName(), "ZrMidi", "RtMidi Input"));
-    EXPECT_TRUE(connected(firstFluid.fullName(), "ZrMidi", "RtMidi Output"));
-    EXPECT_TRUE(JackTestServer::connections(secondMpd.fullName()).empty());
+            + std::to_string(indexOf(sinks, fluid.fullName())) + "\n");
+    if (JackTestServer::kind() == "jackd") {
+        EXPECT_LT(indexOf(sources, lowerMpd.fullName()), indexOf(sources, mpd.fullName()));
+        EXPECT_LT(indexOf(sinks, lowerFluid.fullName()), indexOf(sinks, fluid.fullName()));
+    }
+    EXPECT_TRUE(connected(mpd.fullName(), "ZrMidi", "RtMidi Input"));
+    EXPECT_TRUE(connected(fluid.fullName(), "ZrMidi", "RtMidi Output"));
+    EXPECT_TRUE(JackTestServer::connections(otherMpd.fullName()).empty());
+    EXPECT_TRUE(JackTestServer::connections(lowerMpd.fullName()).empty());
     EXPECT_TRUE(JackTestServer::connections(lowerFluid.fullName()).empty());
 
     const std::vector<Bytes> messages = {
@@ -214,21 +228,21 @@ TEST(MidiEngineJackTest, picksTheFirstPortsNamedMpdAndFluidAndCarriesWholeMessag
         { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 },
         { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7 },
     };
-    ASSERT_TRUE(firstFluid.warmUp(firstMpd));
-    secondMpd.send({ 0xB0, 1, 1 });
+    ASSERT_TRUE(fluid.warmUp(mpd));
+    otherMpd.send({ 0xB0, 1, 1 });
     for (const Bytes& m : messages)
-        firstMpd.send(m);
-    const bool arrived = firstFluid.waitForCount(messages.size());
+        mpd.send(m);
+    const bool arrived = fluid.waitForCount(messages.size());
     std::vector<Bytes> got;
-    for (const JackMidiSink::Message& m : firstFluid.messages())
+    for (const JackMidiSink::Message& m : fluid.messages())
         got.push_back(m.bytes);
     EXPECT_EQ(got, messages);
     ASSERT_TRUE(arrived);
-    EXPECT_TRUE(secondFluid.messages().empty());
+    EXPECT_TRUE(otherFluid.messages().empty());
 
     engine.closeInput();
-    firstMpd.send({ 0xF8 });
-    EXPECT_FALSE(firstFluid.waitForCount(messages.size() + 1, std::chrono::milliseconds(50)));
+    mpd.send({ 0xF8 });
+    EXPECT_FALSE(fluid.waitForCount(messages.size() + 1, std::chrono::milliseconds(50)));
 }
 
 TEST(MidiEngineJackTest, withoutAMatchingNameItUsesPortZero)
@@ -244,15 +258,25 @@ TEST(MidiEngineJackTest, withoutAMatchingNameItUsesPortZero)
     engine.addListener(&passThrough);
     const std::string out = initialize(engine);
     const std::vector<std::string> sinks = JackTestServer::midiPorts(false);
+    // The output's default passes over our own input, which PipeWire may list first (it lists
+    // ports by node id); jackd lists it last, having registered it last.
+    const std::size_t sink = static_cast<std::size_t>(
+        std::find_if_not(sinks.begin(), sinks.end(),
+            [](const std::string& name) {
+                return name.starts_with("ZrMidi") && name.ends_with(":RtMidi Input");
+            })
+        - sinks.begin());
+    ASSERT_LT(sink, sinks.size());
 
     EXPECT_EQ(out,
         "Found " + std::to_string(sources.size())
             + " MIDI input ports.\nCould not find MPD. Using port 0 as default.\nFound "
             + std::to_string(sinks.size())
-            + " MIDI Output ports.\nCould not find FluidSynth. Using port 0 as default.\n");
+            + " MIDI Output ports.\nCould not find FluidSynth. Using port " + std::to_string(sink)
+            + " as default.\n");
     EXPECT_TRUE(connected(sources[0], "ZrMidi", "RtMidi Input"));
-    EXPECT_TRUE(connected(sinks[0], "ZrMidi", "RtMidi Output"));
-    if (sources[0] == controller.fullName() && sinks[0] == synth.fullName()) {
+    EXPECT_TRUE(connected(sinks[sink], "ZrMidi", "RtMidi Output"));
+    if (sources[0] == controller.fullName() && sinks[sink] == synth.fullName()) {
         ASSERT_TRUE(synth.warmUp(controller));
         controller.send({ 0xE0, 0, 64 });
         EXPECT_TRUE(synth.waitForCount(1));

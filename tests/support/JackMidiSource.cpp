@@ -1,11 +1,10 @@
 #include "JackMidiSource.h"
 
 #include "JackTestServer.h"
+#include "midi/JackMidiBuffer.h"
 
 #include <jack/jack.h>
-#include <jack/midiport.h>
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -62,8 +61,8 @@ bool JackMidiSource::send(const std::vector<unsigned char>& bytes)
 int JackMidiSource::process(std::uint32_t frames, void* source)
 {
     auto* self = static_cast<JackMidiSource*>(source);
-    void* buffer = jack_port_get_buffer(self->_port, frames);
-    jack_midi_clear_buffer(buffer);
+    JackMidiBuffer out;
+    out.start(jack_port_get_buffer(self->_port, frames));
     for (;;) {
         if (self->_heldSize == 0) {
             std::uint32_t size = 0;
@@ -77,10 +76,7 @@ int JackMidiSource::process(std::uint32_t frames, void* source)
             jack_ringbuffer_read(self->_ring, reinterpret_cast<char*>(self->_held.data()), size);
             self->_heldSize = size;
         }
-        // Asked first: libjack prints when a write does not fit.
-        // JACK 2 reports room for a short message when there is none left: five bytes asked.
-        if (jack_midi_max_event_size(buffer) < std::max<std::uint32_t>(self->_heldSize, 5)
-            || jack_midi_event_write(buffer, 0, self->_held.data(), self->_heldSize) != 0)
+        if (!out.write(0, self->_held.data(), self->_heldSize))
             break;
         self->_heldSize = 0;
     }

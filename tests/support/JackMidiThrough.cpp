@@ -1,11 +1,11 @@
 #include "JackMidiThrough.h"
 
 #include "JackTestServer.h"
+#include "midi/JackMidiBuffer.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 JackMidiThrough::JackMidiThrough(const std::string& portName)
@@ -41,14 +41,13 @@ int JackMidiThrough::process(std::uint32_t frames, void* through)
 {
     auto* self = static_cast<JackMidiThrough*>(through);
     void* in = jack_port_get_buffer(self->_in, frames);
-    void* out = jack_port_get_buffer(self->_out, frames);
-    jack_midi_clear_buffer(out);
+    JackMidiBuffer out;
+    out.start(jack_port_get_buffer(self->_out, frames));
     const std::uint32_t count = jack_midi_get_event_count(in);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, in, i) == 0
-            && jack_midi_max_event_size(out) >= std::max<std::size_t>(event.size, 5)
-            && jack_midi_event_write(out, event.time, event.buffer, event.size) == 0)
+            && out.write(event.time, event.buffer, event.size))
             ++self->_echoed;
     }
     return 0;

@@ -91,6 +91,13 @@ std::string JackPrivateServer::output() const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string JackPrivateServer::unavailable()
+{
+    if (JackTestServer::kind() == "pipewire")
+        return "PipeWire's libjack serves here, and it reaches no jackd of the test's own";
+    return std::string();
+}
+
 bool JackPrivateServer::running() const
 {
     return _pid > 0 && answers(_name);

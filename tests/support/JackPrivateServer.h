@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <sys/types.h>
 
@@ -21,6 +23,9 @@ public:
     // Stops it with the signal (SIGTERM: a clean stop; SIGKILL: as if it crashed) and waits for
     // the process to end; false when it would not.
     bool stop(int signal);
+    // Why no server of a test's own can serve the libjack in use, or empty: PipeWire's libjack
+    // goes to the PipeWire daemon whatever server name a client asks for.
+    static std::string unavailable();
 
 private:
     void start();
@@ -31,3 +36,11 @@ private:
     pid_t _pid;
     bool _killed;
 };
+
+// Skips a test that needs a JACK server of its own where the libjack in use cannot reach one.
+#define PALLOMEX_REQUIRE_PRIVATE_JACK()                                                            \
+    do {                                                                                           \
+        const std::string why_ = JackPrivateServer::unavailable();                                 \
+        if (!why_.empty())                                                                         \
+            GTEST_SKIP() << why_;                                                                  \
+    } while (false)

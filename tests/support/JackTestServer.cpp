@@ -1,10 +1,19 @@
 #include "JackTestServer.h"
 
+#include <fcntl.h>
 #include <jack/jack.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -89,6 +98,69 @@ std::uint32_t JackTestServer::bufferSize()
     return frames;
 }
 
+namespace {
+
+// Runs a tool to its end, at most five seconds; its exit code, or -1.
+int runTool(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // What it prints says nothing the exit code does not.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+} // namespace
+
+bool JackTestServer::bufferSize(std::uint32_t frames, std::string& why)
+{
+    if (kind() == "pipewire") {
+        const int code = runTool({ "pw-metadata", "-n", "settings", "0", "clock.force-quantum",
+            std::to_string(frames) });
+        if (code != 0) {
+            why = "pw-metadata failed (exit code " + std::to_string(code) + ")";
+            return false;
+        }
+    } else {
+        jack_client_t* client = openClient();
+        if (client == nullptr) {
+            why = "no JACK server";
+            return false;
+        }
+        const int code = jack_set_buffer_size(client, frames);
+        jack_client_close(client);
+        if (code != 0) {
+            why = "jack_set_buffer_size refused " + std::to_string(frames) + " frames (error "
+                + std::to_string(code) + ")";
+            return false;
+        }
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (bufferSize() == frames)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    why = "the server still runs " + std::to_string(bufferSize()) + " frames a cycle";
+    return false;
+}
+
 std::string JackTestServer::uniqueClientName(const std::string& role)
 {
     static std::atomic<int> counter { 0 };
@@ -115,4 +187,28 @@ int JackTestServer::xruns()
     }();
     (void)watcher;
     return count.load();
+}
+
+std::string JackTestServer::kind()
+{
+    return std::strstr(jack_get_version_string(), "PipeWire") != nullptr ? "pipewire" : "jackd";
+}
+
+std::string JackTestServer::expectedKind()
+{
+    const char* value = std::getenv("PALLOMEX_JACK_SERVER_KIND");
+    return value != nullptr ? value : "";
+}
+
+std::vector<std::vector<unsigned char>> JackTestServer::delivered(
+    std::vector<std::vector<unsigned char>> messages)
+{
+    if (kind() != "pipewire")
+        return messages;
+    for (std::vector<unsigned char>& m : messages)
+        if (m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] == 0) {
+            m[0] = static_cast<unsigned char>(0x80 | (m[0] & 0x0F));
+            m[2] = 64;
+        }
+    return messages;
 }

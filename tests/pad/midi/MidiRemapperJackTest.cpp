@@ -99,8 +99,9 @@ TEST_F(MidiRemapperJackTest, padNotesBecomeChordsAndEverythingElsePassesOrIsDrop
     NoteLedger ledger;
     for (const MidiRemapperCases::Route& route : MidiRemapperCases::routes()) {
         const Sent got = jack->exchange({ route.in });
-        EXPECT_EQ(got, route.out) << "status " << int(route.in[0]) << " byte 1 "
-                                  << int(route.in.size() > 1 ? route.in[1] : -1);
+        EXPECT_EQ(got, JackTestServer::delivered(route.out))
+            << "status " << int(route.in[0]) << " byte 1 "
+            << int(route.in.size() > 1 ? route.in[1] : -1);
         ledger.hear(got);
     }
     EXPECT_TRUE(ledger.unbalanced().empty());

@@ -221,7 +221,7 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
     ASSERT_NO_FATAL_FAILURE(startUp(program, jack, window));
 
     ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, false, loaded, "EndToEndGuiTest-open.png"));
+        throughDialog(program, window, false, loaded, "EndToEndJackGuiTest-open.png"));
 
     // Pad 0 holds degrees 1, 3, 5 in octave 4; the key is C major.
     program.keys(window, { "c" });
@@ -239,8 +239,8 @@ TEST(EndToEnd, DialogsKeysAndControllerDriveTheRealProgram)
             { 0x80, 60, 64 }, { 0x80, 64, 64 }, { 0x80, 67, 64 } }));
 
     // Saved under a name without the suffix: the program adds ".xml".
-    ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, true, dir.filePath("saved"), "EndToEndGuiTest-save.png"));
+    ASSERT_NO_FATAL_FAILURE(throughDialog(
+        program, window, true, dir.filePath("saved"), "EndToEndJackGuiTest-save.png"));
     const QString saved = dir.filePath("saved.xml");
     ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000))
         << "nothing saved; files: " << QDir(dir.path()).entryList().join(' ').toStdString();
@@ -292,7 +292,7 @@ TEST(EndToEnd, ABorrowedChordKeepsItsModeThroughModesKeysAndAFile)
 
     const QString saved = dir.filePath("borrowed.xml");
     ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, true, saved, "EndToEndGuiTest-borrowed-save.png"));
+        throughDialog(program, window, true, saved, "EndToEndJackGuiTest-borrowed-save.png"));
     ASSERT_TRUE(apptest::waitUntil([&] { return QFileInfo::exists(saved); }, 5000));
     const std::string text = contents(saved).toStdString();
     EXPECT_NE(
@@ -302,7 +302,7 @@ TEST(EndToEnd, ABorrowedChordKeepsItsModeThroughModesKeysAndAFile)
     // Emptied, then opened again: in C# Lydian it sounds the minor's VII of C#, B D# F#.
     program.keys(window, { "Delete" });
     ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, false, saved, "EndToEndGuiTest-borrowed-open.png", true));
+        throughDialog(program, window, false, saved, "EndToEndJackGuiTest-borrowed-open.png", true));
     program.keys(window, { "c" });
     EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 })) << "after opening the pad set";
 
