@@ -32,6 +32,15 @@ struct MidiCommand {
         // The channel pads and auditions sound on from now on.
         OUTPUT_CHANNEL
     };
+    // A command of the kind, with the switch of those that turn something on or off.
+    static MidiCommand of(Kind kind, bool on = false)
+    {
+        MidiCommand command;
+        command.kind = kind;
+        command.on = on;
+        return command;
+    }
+
     Kind kind = PAD;
     std::uint8_t id = 0;
     std::uint8_t velocity = 0;

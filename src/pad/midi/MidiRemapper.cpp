@@ -176,9 +176,7 @@ void MidiRemapper::countInto(HitCounter* counter)
 
 void MidiRemapper::resetCounts()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::RESET_COUNTS;
-    push(command);
+    push(MidiCommand::of(MidiCommand::RESET_COUNTS));
 }
 
 unsigned int MidiRemapper::addSource()
@@ -212,27 +210,17 @@ void MidiRemapper::releaseSource(unsigned int source)
 void MidiRemapper::voiceLeading(bool on)
 {
     _guiLeading = on;
-    MidiCommand command;
-    command.kind = MidiCommand::VOICE_LEADING;
-    command.on = on;
-    push(command);
+    push(MidiCommand::of(MidiCommand::VOICE_LEADING, on));
 }
 
 void MidiRemapper::sustain(bool on)
 {
-    MidiCommand command;
-    command.kind = MidiCommand::SUSTAIN;
-    command.on = on;
-    push(command);
+    push(MidiCommand::of(MidiCommand::SUSTAIN, on));
 }
 
 std::bitset<128> MidiRemapper::padNotes() const
 {
-    std::bitset<128> notes;
-    for (const PadData& pad : _pads)
-        if (pad.inputNote() >= 0 && pad.inputNote() < 128)
-            notes.set(static_cast<std::size_t>(pad.inputNote()));
-    return notes;
+    return PadTable::notesOf(_pads);
 }
 
 void MidiRemapper::program(int program)
@@ -255,18 +243,14 @@ void MidiRemapper::outputChannel(unsigned int channel)
 
 void MidiRemapper::releaseAll()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::RELEASE_ALL;
-    if (push(command) && sync())
+    if (push(MidiCommand::of(MidiCommand::RELEASE_ALL)) && sync())
         return;
     std::cout << "The MIDI side did not answer: notes may still sound." << std::endl;
 }
 
 void MidiRemapper::panic()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::PANIC;
-    push(command);
+    push(MidiCommand::of(MidiCommand::PANIC));
 }
 
 bool MidiRemapper::handlePortChange(MidiPortChange change)

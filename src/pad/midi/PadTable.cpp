@@ -16,8 +16,14 @@ PadTable* PadTable::of(std::vector<PadData> pads)
 
 std::bitset<128> PadTable::notes() const
 {
+    return notesOf(pads);
+}
+
+std::bitset<128> PadTable::notesOf(const std::vector<PadData>& pads)
+{
     std::bitset<128> notes;
-    for (std::size_t note = 0; note < padOfNote.size(); ++note)
-        notes[note] = padOfNote[note] >= 0;
+    for (const PadData& pad : pads)
+        if (pad.inputNote() >= 0 && pad.inputNote() < 128)
+            notes.set(static_cast<std::size_t>(pad.inputNote()));
     return notes;
 }

@@ -15,6 +15,7 @@ struct PadTable {
     static PadTable* of(std::vector<PadData> pads);
     // The input notes the pads play from (0 to 127).
     std::bitset<128> notes() const;
+    static std::bitset<128> notesOf(const std::vector<PadData>& pads);
 
     std::vector<PadData> pads;
     std::array<std::int8_t, 128> padOfNote {};
