@@ -6,7 +6,7 @@
 //   build/bench/pallomex_capture_bench [runs]
 #include "capture/CaptureRecord.h"
 #include "capture/SmfWriter.h"
-#include "util/AtomicFile.h"
+#include "util/file/TextFile.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         const SmfWriter::File file = SmfWriter::write(*record,
             { first.start, record->begin(), record->end(), record->time(record->end() - 1) });
         std::string reason;
-        if (!AtomicFile::write(path, file.bytes, reason)) {
+        if (!TextFile(path).write(file.bytes, reason)) {
             std::fprintf(stderr, "the file was not written: %s\n", reason.c_str());
             return 1;
         }

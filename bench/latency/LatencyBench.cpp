@@ -10,14 +10,17 @@
 // every core loaded. Run 5 is the ALSA path: a feeder thread stands for RtMidi's input thread,
 // queueing each message and waking the program's own MIDI thread. Run 6 is the chain of stages
 // alone, driven as the engine drives it but without the engine: input, pads, shaping (passing
-// chords through), note accounting and output, onto a stand-in port. Run 9 is run 2 with the
-// output's capture on, the GUI thread draining it into the run's record as the program's does;
-// it alternates with run 2 five times, and the median of each is compared.
+// chords through), note accounting and output, onto a stand-in port. Run 8 is run 2 with 64
+// controls bound in the control stage, which every hit passes first; it runs right after run 2,
+// against the same GUI side. Run 9 is run 2 with the output's capture on, the GUI thread draining
+// it into the run's record as the program's does; it alternates with run 2 five times, and the
+// median of each is compared.
 //
 //   build/bench/pallomex_latency [hits]
 #include "AllocationCount.h"
 #include "app/file/PadSetFile.h"
 #include "capture/CaptureRecord.h"
+#include "control/ControlTable.h"
 #include "key/KeyState.h"
 #include "midi/MidiEngine.h"
 #include "pad/gfx/PadControllerObject.h"
@@ -36,6 +39,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <string>
@@ -389,12 +393,13 @@ public:
     {
         std::atomic<std::size_t> drops { 0 };
         StampingPort port(_output);
-        auto* table = new PadTable;
+        std::vector<PadData> pads;
         for (unsigned int id = 0; id < 16; ++id) {
-            table->pads.emplace_back(id);
-            table->pads.back().setChord(seventh(id % 7 + 1));
+            pads.emplace_back(id);
+            pads.back().inputNote(static_cast<int>(36 + id));
+            pads.back().setChord(seventh(id % 7 + 1));
         }
-        MidiChain chain(drops, port, _engine, table);
+        MidiChain chain(drops, port, _engine, PadTable::of(pads));
         std::vector<long> samples;
         samples.reserve(hits);
         GuiThread gui([&chain](std::atomic<bool>& stop) {
@@ -490,6 +495,78 @@ public:
         _capturing = on;
     }
     std::size_t capturedMessages() const { return _record.end(); }
+    // The time a control's command takes, from its message's entry to the command done: panic
+    // (CC 21) in the cycle that brings it, to the last of its controller messages handed out; key
+    // up (CC 20) on a GUI thread that waits on the control notices' eventfd as the window's
+    // socket notifier does, to the key changed and the pads' notes rebuilt for it.
+    void controlTimes(int presses, std::vector<long>& panic, std::vector<long>& keyUp)
+    {
+        _remapper.controls().publish(
+            ControlTable::of({ { { ControlSource::CC, 0, 20 }, ControlCommand::KEY_UP },
+                                 { { ControlSource::CC, 0, 21 }, ControlCommand::PANIC } },
+                _remapper.padNotes()));
+        std::atomic<long> keyed { 0 };
+        GuiThread gui([&](std::atomic<bool>& stop) {
+            ControlNoticeQueue& notices = _remapper.controls().notices();
+            pollfd wake { notices.eventFd(), POLLIN, 0 };
+            ControlNotice notice;
+            while (!stop) {
+                if (poll(&wake, 1, 20) <= 0)
+                    continue;
+                notices.draining();
+                while (notices.pop(notice))
+                    if (notice.kind == ControlNotice::RUN
+                        && notice.command == ControlCommand::KEY_UP) {
+                        KeyState* keyState = KeyState::INSTANCE();
+                        keyState->key((keyState->key() + 1) % 12);
+                        _remapper.updatePadChords();
+                        keyed.store(nanos(Clock::now()));
+                    }
+                _remapper.drainEvents();
+            }
+        });
+        std::vector<unsigned char> message { 0xB0, 21, 127 };
+        for (int i = 0; i < presses; ++i) {
+            for (unsigned char control : { 21, 20 }) {
+                message[1] = control;
+                message[2] = 127;
+                keyed = 0;
+                const Clock::time_point start = Clock::now();
+                MidiEngine::callback(0.0, &message, &_engine);
+                if (control == 21) {
+                    panic.push_back(_output.last.load() - nanos(start));
+                } else {
+                    const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+                    while (keyed.load() == 0 && Clock::now() < until)
+                        std::this_thread::yield();
+                    if (keyed.load() != 0)
+                        keyUp.push_back(keyed.load() - nanos(start));
+                }
+                message[2] = 0;
+                MidiEngine::callback(0.0, &message, &_engine);
+                _output.handed = 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        _remapper.controls().publish(ControlTable::of({}, _remapper.padNotes()));
+        KeyState::INSTANCE()->key(0);
+        _remapper.updatePadChords();
+    }
+
+    // Run 8: 64 controls of every kind, none on the pads' notes; none again after it.
+    void bindControls(bool on)
+    {
+        std::vector<ControlBinding> bindings;
+        for (std::uint8_t i = 0; on && i < 16; ++i) {
+            bindings.push_back({ { ControlSource::CC, 0, static_cast<std::uint8_t>(20 + i) },
+                ControlCommand::KEY_UP });
+            bindings.push_back({ { ControlSource::CC, 2, i }, ControlCommand::MODE_NEXT });
+            bindings.push_back({ { ControlSource::NOTE, 9, static_cast<std::uint8_t>(36 + i) },
+                ControlCommand::PANIC });
+            bindings.push_back({ { ControlSource::PROGRAM, 1, i }, ControlCommand::EDIT_PLAY });
+        }
+        _remapper.controls().publish(ControlTable::of(bindings, _remapper.padNotes()));
+    }
     // Taken by the next hit's cycle. While no GUI thread of the bench's runs.
     void voiceLeading(bool on) { _remapper.voiceLeading(on); }
 
@@ -696,6 +773,31 @@ int main(int argc, char** argv)
         listened = bench.padHits(hits);
         listenedAllocations = allocation::count.exchange(0);
     }
+    // Run 8 in blocks, each followed by a block of run 2 again, so that both meet the machine in
+    // the same states.
+    std::vector<long> bound, beside;
+    long boundAllocations = 0;
+    {
+        GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
+        const int blocks = 10;
+        for (int b = 0; b < 2 * blocks; ++b) {
+            const bool on = b % 2 == 0;
+            bench.bindControls(on);
+            bench.padHits(hits / blocks / 10);
+            allocation::count = 0;
+            std::vector<long> block = bench.padHits(hits / blocks);
+            if (on)
+                boundAllocations += allocation::count.exchange(0);
+            std::vector<long>& into = on ? bound : beside;
+            into.insert(into.end(), block.begin(), block.end());
+        }
+    }
+    bench.bindControls(false);
+    // Before run 5, which leaves the MIDI side to its own thread and then closes the input.
+    std::vector<long> panicTimes, keyUpTimes;
+    bench.controlTimes(std::max(200, hits / 200), panicTimes, keyUpTimes);
+    if (keyUpTimes.empty())
+        keyUpTimes.push_back(0);
     bench.voiceLeading(true);
     {
         GuiThread gui([&](std::atomic<bool>& stop) { bench.drainLoop(stop); });
@@ -772,7 +874,7 @@ int main(int argc, char** argv)
                   v = figures(led), c = figures(contended), i = figures(loaded), w = figures(worst),
                   iw = figures(idleWaits), ww = figures(worstWaits), q = figures(queued),
                   s6 = figures(chained), s7 = figures(strumHits), a7 = figures(arpHits),
-                  d7 = figures(due);
+                  d7 = figures(due), b8 = figures(bound), b2 = figures(beside);
     std::printf(
         "%d pad hits of a four-note chord, callback entry to last note handed out (us)\n", hits);
     std::printf("%-44s %9s %9s %9s %9s\n", "", "p50", "p99", "p99.9", "max");
@@ -790,6 +892,10 @@ int main(int argc, char** argv)
     row("7 strum-up (hit's cycle, entry to return)", s7);
     row("7 arp-up (hit's cycle, entry to return)", a7);
     row("7 cycles sending due notes, both styles", d7);
+    row("8 with 64 bindings", b8);
+    row("  run 2 again, in blocks between run 8's", b2);
+    row("control: panic, in its cycle", figures(panicTimes));
+    row("control: key up, to the key changed (GUI)", figures(keyUpTimes));
     const auto byP50 = [](const Figures& a, const Figures& b) { return a.p50 < b.p50; };
     std::sort(plain.begin(), plain.end(), byP50);
     std::sort(captured.begin(), captured.end(), byP50);
@@ -810,6 +916,8 @@ int main(int argc, char** argv)
         static_cast<double>(listenedAllocations) / hits);
     std::printf("allocations in the callback, hit and release, run 2v: %.2f a hit (target 0)\n",
         static_cast<double>(ledAllocations) / hits);
+    std::printf("allocations in the callback, hit and release, run 8: %.2f a hit (target 0)\n",
+        static_cast<double>(boundAllocations) / (bound.empty() ? 1 : bound.size()));
     std::printf("allocations in the chain, hit and release, run 6: %.2f a hit (target 0)\n",
         static_cast<double>(chainAllocations) / (hits + hits / 10));
     std::printf("allocations in the callback, hit and release, run 9: %.2f a hit (target 0); "
@@ -830,6 +938,14 @@ int main(int argc, char** argv)
         ratio2 <= 2.0 ? "yes" : "NO");
     std::printf("target 3: run 3 p99 / run 2 p99 %.2fx (within 2x: %s)\n", ratio3,
         ratio3 <= 2.0 ? "yes" : "NO");
+    const double ratio8 = static_cast<double>(b8.p50) / static_cast<double>(b2.p50);
+    std::printf("target 8: run 8 p50 / run 2 p50 beside it %.2fx, %+.3f us (within 1.2x or 0.05 "
+                "us: %s); against run 2 itself %.2fx\n",
+        ratio8, (b8.p50 - b2.p50) / 1000.0, ratio8 <= 1.2 || b8.p50 - b2.p50 <= 50 ? "yes" : "NO",
+        static_cast<double>(b8.p50) / static_cast<double>(l.p50));
+    std::printf("control: key up within 20 ms: %s (max %.3f ms, %zu presses)\n",
+        figures(keyUpTimes).max < 20000000 ? "yes" : "NO", figures(keyUpTimes).max / 1e6,
+        keyUpTimes.size());
     std::printf("target 4: run 4 max %.3f ms, of it waiting for the GUI %.3f ms (under 1 ms: %s)\n",
         w.max / 1e6, ww.max / 1e6, w.max < 1000000 ? "yes" : "NO");
     std::printf("target 5: run 5 max %.3f ms (under 1 ms: %s)\n", q.max / 1e6,

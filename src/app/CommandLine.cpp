@@ -49,6 +49,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     , _empty(false)
     , _starter(false)
     , _noHistory(false)
+    , _noControls(false)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -63,7 +64,10 @@ CommandLine::CommandLine(const QStringList& arguments)
                        "(also PALLOMEX_HISTORY=0)."));
     parser.addOption(emptyOption);
     parser.addOption(starterOption);
+    const QCommandLineOption noControlsOption(QStringLiteral("no-controls"),
+        QStringLiteral("Neither read nor write the controls bound to commands."));
     parser.addOption(noHistoryOption);
+    parser.addOption(noControlsOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("A pad set (XML) to open at start."), QStringLiteral("[file]"));
     // Without the application object the parser cannot know the program's name.
@@ -80,6 +84,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     _starter = parser.isSet(starterOption);
     const char* history = std::getenv("PALLOMEX_HISTORY");
     _noHistory = parser.isSet(noHistoryOption) || (history && std::strcmp(history, "0") == 0);
+    _noControls = parser.isSet(noControlsOption);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         _ok = false;

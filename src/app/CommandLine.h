@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // The program's own command line, parsed in one place: a pad set to open, --empty, --starter,
-// --no-history (and PALLOMEX_HISTORY=0), --help. Qt's and GLUT's own options are theirs: Qt takes
-// its options out of the arguments before this sees them, and GLUT's are let through. GUI thread.
+// --no-history (and PALLOMEX_HISTORY=0), --no-controls, --help. Qt's and GLUT's own options are
+// theirs: Qt takes its options out of the arguments before this sees them, and GLUT's are let
+// through. GUI thread.
 class CommandLine {
 public:
     // The arguments, the program's name first (QCoreApplication::arguments()).
@@ -29,6 +30,8 @@ public:
     bool starter() const { return _starter; }
     // Neither read nor write what the suggestions learned.
     bool noHistory() const { return _noHistory; }
+    // Neither read nor write the controls file.
+    bool noControls() const { return _noControls; }
 
 private:
     bool _ok;
@@ -39,4 +42,5 @@ private:
     bool _empty;
     bool _starter;
     bool _noHistory;
+    bool _noControls;
 };

@@ -59,6 +59,18 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
             "1/8T, and back)" },
         { "7, 8", "internal tempo down, up by 1 (Shift: by 10), 20 to 300" },
         { "Tab", "tap the tempo (the focus never moves)" },
+        { "Z, held",
+            "play the suggested chord: the pad that would glow strongest after the latest pad hit, "
+            "until Z is let go (see \"Controls\")" },
+        { "Page Down, Page Up",
+            "the next, previous pad set of the folder of the one in use, in name order, wrapping "
+            "(see \"Controls\")" },
+        { "F2",
+            "learn a control: press a command key or pick a command in the MIDI menu, then move "
+            "the control (F2 again or Escape cancels)" },
+        { "F3",
+            "learn the pads: hit the 16 pads in order, the pad asked for outlined (Escape "
+            "cancels)" },
         { "F1", "this table, in a window of its own (Help > Keys)" },
         { "mouse drag", "tilt and turn the pad grid" },
         { "double-click", "turn the pad grid back" },
@@ -80,7 +92,8 @@ const std::vector<KeysWindow::Row>& KeysWindow::rows()
         { "Edit > Undo, Edit > Redo", "as Control + Z, Control + Shift + Z" },
         { "MIDI menu",
             "the input and output ports present (click one to use it), \"All notes off\", \"Voice "
-            "leading\", \"Instrument\", \"Output channel\"" },
+            "leading\", \"Instrument\", \"Output channel\", the controls' entries (see "
+            "\"Controls\")" },
         { "Play menu",
             "the play styles, latch, strum step, arpeggio rate, gate and octaves, tempo (\"Tempo: "
             "120 BPM...\" asks for one) and tap tempo, the velocity curve" },

@@ -18,6 +18,12 @@ void MidiPortMenu::addWindowAction(QAction* action)
     refresh();
 }
 
+void MidiPortMenu::removeWindowAction(QAction* action)
+{
+    _windowActions.removeAll(action);
+    removeAction(action);
+}
+
 void MidiPortMenu::refresh()
 {
     clear();

@@ -18,6 +18,7 @@ public:
     void midiPorts(MidiPortWatcher* watcher) { _watcher = watcher; }
     // An action of the window's, shown below the ports on every rebuild; not owned.
     void addWindowAction(QAction* action);
+    void removeWindowAction(QAction* action);
     // Fills the menu with the ports present now (it does so each time it opens).
     void refresh();
 

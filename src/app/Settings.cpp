@@ -16,6 +16,7 @@ const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
 const char* const TEMPO = "play/tempo";
 const char* const VELOCITY_CURVE = "play/velocityCurve";
+const char* const SUSTAIN = "midi/sustain";
 const char* const KEY = "music/key";
 const char* const MODE = "music/mode";
 const char* const SUGGEST_MODE = "suggest/mode";
@@ -168,4 +169,14 @@ VelocityCurve::Kind Settings::velocityCurve() const
 void Settings::velocityCurve(VelocityCurve::Kind kind)
 {
     keep(VELOCITY_CURVE, QString::fromUtf8(VelocityCurve::name(kind)), "The velocity curve");
+}
+
+bool Settings::sustain() const
+{
+    return _settings.value(SUSTAIN, false).toBool();
+}
+
+void Settings::sustain(bool on)
+{
+    keep(SUSTAIN, on, "Sustain holds chords");
 }

@@ -32,6 +32,9 @@ public:
     // linear where none or a bad value is kept).
     VelocityCurve::Kind velocityCurve() const;
     void velocityCurve(VelocityCurve::Kind kind);
+    // Sustain held in the program ("Sustain holds chords"), off by default.
+    bool sustain() const;
+    void sustain(bool on);
     // The key (0 to 11), the scale mode (its ScaleModeName), the suggestion mode (its SuggestMode)
     // and the selector's octave (1 to 7); what is kept is checked by whoever reads it.
     int key() const;

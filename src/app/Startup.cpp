@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/CommandLine.h"
+#include "app/Controls.h"
 #include "app/HistoryKeeper.h"
 #include "app/KeyRepeat.h"
 #include "app/QuitSignals.h"
@@ -238,6 +239,19 @@ int Startup::run()
     suggestLabel.translate(-55.0f, -70.0f, 0.0f);
     window.glWidget().addGfxObject(&suggestLabel);
     window.suggestLabel(&suggestLabel);
+
+    // The controls bound to commands, read before the MIDI side hears a control; a file that
+    // cannot be used says so once the window is up.
+    Controls controls(window, padController, !_line.noControls());
+    const QString controlsProblem = controls.load();
+    if (!controlsProblem.isEmpty())
+        window.tellProblem(QStringLiteral("Controls not read"), controlsProblem);
+    controls.tell([&window](const QString& problem) {
+        window.tellProblem(QStringLiteral("Controls not saved"), problem);
+    });
+    controls.suggestor(&suggestor);
+    controls.settings(&_settings);
+    window.controls(&controls);
 
     // The first press sounds: the pad set named on the command line, else (unless --empty) the one
     // opened or saved last, else with --starter the starter set that ships with the program. One

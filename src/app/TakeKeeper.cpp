@@ -2,7 +2,7 @@
 
 #include "midi/MidiEngine.h"
 #include "pad/midi/MidiRemapper.h"
-#include "util/AtomicFile.h"
+#include "util/file/TextFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -134,7 +134,7 @@ TakeKeeper::Result TakeKeeper::save(bool all, const QString& path)
     }
     const SmfWriter::File file = SmfWriter::write(_record, chosen);
     std::string reason;
-    if (!AtomicFile::write(path.toStdString(), file.bytes, reason)) {
+    if (!TextFile(path.toStdString()).write(file.bytes, reason)) {
         const std::string line = "Take not saved: " + reason;
         std::cout << line << std::endl;
         if (_problem)
@@ -173,7 +173,7 @@ QString TakeKeeper::writeForDrag()
         return QString();
     const QString path = cacheFolder() + QLatin1Char('/') + fileNameAt(wallTime(chosen.start));
     std::string reason;
-    if (!AtomicFile::write(path.toStdString(), SmfWriter::write(_record, chosen).bytes, reason)) {
+    if (!TextFile(path.toStdString()).write(SmfWriter::write(_record, chosen).bytes, reason)) {
         std::cout << "Take not written for the drag: " << reason << std::endl;
         return QString();
     }

@@ -1,9 +1,12 @@
 #include "app/Window.h"
 
+#include "app/Controls.h"
+#include "app/ControlsMenu.h"
 #include "app/HistoryKeeper.h"
 #include "app/InstrumentMenu.h"
 #include "app/KeysWindow.h"
 #include "app/MidiPortMenu.h"
+#include "app/PadSetFolder.h"
 #include "app/PlayMenu.h"
 #include "app/Settings.h"
 #include "app/TakeActions.h"
@@ -83,6 +86,8 @@ Window::Window()
     , _takeEntry(nullptr)
     , _takeActions(nullptr)
     , _padScanCodes {}
+    , _controls(nullptr)
+    , _suggestedKeyPad(-1)
 {
     // "*" while the pad set has changed since it was opened or saved.
     setWindowTitle(tr("Chord Pallomex") + QStringLiteral("[*]"));
@@ -365,6 +370,8 @@ void Window::tick()
 {
     if (_padController) {
         _padController->drainEvents();
+        if (_controls)
+            _controls->frame();
         // Until the next start.
         const std::size_t lost = _padController->remapper().losses().notes();
         statusField(
@@ -419,6 +426,11 @@ int Window::padOfKey(int key)
 
 void Window::keyPressEvent(QKeyEvent* event)
 {
+    // Learning takes its keys first: F2, F3, Escape, and a command key choosing its command.
+    if (_controls && _controls->keyPressed(event)) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
     KeyState* keyState = KeyState::INSTANCE();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     const bool control = modifiers == Qt::ControlModifier;
@@ -447,30 +459,18 @@ void Window::keyPressEvent(QKeyEvent* event)
     } else {
         switch (event->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal: {
-            int k = keyState->key() + 1;
-            if (k > 11)
-                k = keyState->key() - 11;
-            keyState->key(k);
-            keyChanged();
+        case Qt::Key_Equal:
+            keyUp();
             break;
-        }
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: {
-            int k = keyState->key() - 1;
-            if (k < 0)
-                k = keyState->key() + 11;
-            keyState->key(k);
-            keyChanged();
+        case Qt::Key_Underscore:
+            keyDown();
             break;
-        }
         case Qt::Key_BracketLeft:
-            keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
-            keyChanged();
+            previousMode();
             break;
         case Qt::Key_BracketRight:
-            keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
-            keyChanged();
+            nextMode();
             break;
         case Qt::Key_Space:
             setPlayMode(!keyState->playMode());
@@ -496,6 +496,17 @@ void Window::keyPressEvent(QKeyEvent* event)
         case Qt::Key_L:
             if (fresh)
                 voiceLeading(!_voiceLeading);
+            break;
+        case Qt::Key_Z:
+            // Control + Z is undo.
+            if (fresh && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                pressSuggested();
+            break;
+        case Qt::Key_PageDown:
+            stepPadSet(1);
+            break;
+        case Qt::Key_PageUp:
+            stepPadSet(-1);
             break;
         case Qt::Key_F1:
             if (fresh)
@@ -545,6 +556,8 @@ void Window::releaseKey(int key, quint32 code)
         releasePad(static_cast<unsigned int>(pad));
     else if (key == Qt::Key_Return || key == Qt::Key_Enter)
         stopAudition();
+    else if (key == Qt::Key_Z)
+        releaseSuggested();
 }
 
 // The held pad that this physical key pressed, else the pad of the key code (a pad cleared with
@@ -599,6 +612,7 @@ void Window::releaseKeyboardPads()
     for (unsigned int pad = 0; pad < _keyboardPads.size(); ++pad)
         if (_keyboardPads.test(pad))
             releasePad(pad);
+    _suggestedKeyPad = -1;
     // A held Return's release will not come either.
     stopAudition();
 }
@@ -1020,6 +1034,7 @@ bool Window::openPadSet(const QString& fileName)
     if (!_padController || !loadPads(fileName, tr("Pad set not opened")))
         return false;
     _playMenu->padSetLoaded();
+    _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
     _otherChanges = false;
     if (_edits)
         _edits->saved();
@@ -1147,6 +1162,193 @@ void Window::saveTake()
 
 void Window::remember(const QString& fileName)
 {
+    _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
     if (_settings)
         _settings->lastPadSet(QFileInfo(fileName).absoluteFilePath());
+}
+
+// ---- MIDI control ----
+
+void Window::controls(Controls* controls)
+{
+    _controlsMenu.reset();
+    _controls = controls;
+    if (controls)
+        _controlsMenu = std::make_unique<ControlsMenu>(*controls, *_midiMenu, this);
+}
+
+void Window::runCommand(ControlCommand command, unsigned int value, bool done)
+{
+    switch (command) {
+    case ControlCommand::KEY_UP:
+        keyUp();
+        break;
+    case ControlCommand::KEY_DOWN:
+        keyDown();
+        break;
+    case ControlCommand::MODE_NEXT:
+        nextMode();
+        break;
+    case ControlCommand::MODE_PREVIOUS:
+        previousMode();
+        break;
+    case ControlCommand::EDIT_PLAY:
+        setPlayMode(!KeyState::INSTANCE()->playMode());
+        break;
+    case ControlCommand::SUGGEST_MODE_NEXT:
+        toggleSuggestMode();
+        break;
+    case ControlCommand::VOICE_LEADING:
+        voiceLeading(!_voiceLeading);
+        break;
+    case ControlCommand::PANIC:
+        if (done)
+            std::cout << "All notes off" << std::endl;
+        else
+            panic();
+        break;
+    case ControlCommand::STYLE_NEXT:
+    case ControlCommand::STYLE_PREVIOUS:
+    case ControlCommand::LATCH:
+    case ControlCommand::TAP_TEMPO:
+    case ControlCommand::TEMPO:
+        playCommand(command, value, done);
+        break;
+    case ControlCommand::SAVE_TAKE:
+        saveTake();
+        break;
+    case ControlCommand::PAD_SET_NEXT:
+        stepPadSet(1);
+        break;
+    case ControlCommand::PAD_SET_PREVIOUS:
+        stepPadSet(-1);
+        break;
+    case ControlCommand::PAD_SET_SELECT:
+        selectPadSet(value);
+        break;
+    case ControlCommand::LEARN:
+        if (_controls)
+            _controls->startLearning();
+        break;
+    default:
+        // Kept in the controls file, but nothing in this program runs it.
+        statusMessage(std::string(controlCommandInfo(command).name) + ": not in this program");
+        break;
+    }
+}
+
+void Window::playCommand(ControlCommand command, unsigned int value, bool done)
+{
+    if (!_playMenu)
+        return;
+    // Run by the MIDI side in the control's cycle: what plays now, to the menu, the status line
+    // and the console.
+    if (done) {
+        _playMenu->update();
+        return;
+    }
+    switch (command) {
+    case ControlCommand::STYLE_NEXT:
+    case ControlCommand::STYLE_PREVIOUS:
+        _playMenu->nextStyle(command == ControlCommand::STYLE_PREVIOUS);
+        break;
+    case ControlCommand::LATCH:
+        _playMenu->latch(!_playMenu->latchAction()->isChecked());
+        break;
+    case ControlCommand::TAP_TEMPO:
+        _playMenu->tap();
+        break;
+    case ControlCommand::TEMPO:
+        _playMenu->tempo(tempoOfValue(value) * 100);
+        break;
+    default:
+        break;
+    }
+}
+
+void Window::keyUp()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    int k = keyState->key() + 1;
+    if (k > 11)
+        k = keyState->key() - 11;
+    keyState->key(k);
+    keyChanged();
+}
+
+void Window::keyDown()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    int k = keyState->key() - 1;
+    if (k < 0)
+        k = keyState->key() + 11;
+    keyState->key(k);
+    keyChanged();
+}
+
+void Window::nextMode()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+    keyChanged();
+}
+
+void Window::previousMode()
+{
+    KeyState* keyState = KeyState::INSTANCE();
+    keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+    keyChanged();
+}
+
+void Window::stepPadSet(int by)
+{
+    openFromFolder(PadSetFolder::step(_padSetPlace, by));
+}
+
+void Window::selectPadSet(unsigned int index)
+{
+    openFromFolder(PadSetFolder::at(_padSetPlace, index));
+}
+
+void Window::openFromFolder(const QString& fileName)
+{
+    if (fileName.isEmpty()) {
+        statusMessage("No folder of pad sets: open or save a pad set first");
+        return;
+    }
+    // Unsaved pads are asked about first, as File > Open asks.
+    if (!askToSave())
+        return;
+    // A file that does not load is stepped past next time.
+    _padSetPlace = fileName;
+    if (!openPadSet(fileName))
+        return;
+    remember(fileName);
+    std::cout << "Pad set: " << fileName.toStdString() << std::endl;
+    statusMessage("Pad set: " + QFileInfo(fileName).fileName().toStdString());
+}
+
+void Window::pressSuggested()
+{
+    if (!_padController || !_controls)
+        return;
+    // What the MIDI side played so far, the latest hit included.
+    _padController->drainEvents();
+    const int pad = _controls->suggestedChord().choose();
+    if (pad < 0) {
+        statusMessage("No suggestion yet");
+        return;
+    }
+    releaseSuggested();
+    _suggestedKeyPad = pad;
+    pressPad(static_cast<unsigned int>(pad));
+}
+
+void Window::releaseSuggested()
+{
+    if (_suggestedKeyPad < 0)
+        return;
+    const auto pad = static_cast<unsigned int>(_suggestedKeyPad);
+    _suggestedKeyPad = -1;
+    releasePad(pad);
 }

@@ -2,6 +2,7 @@
 
 #include "app/GLWidget.h"
 #include "app/HeldKeys.h"
+#include "control/ControlCommand.h"
 #include "midi/MidiPortListener.h"
 #include "util/StatusLine.h"
 
@@ -21,6 +22,8 @@ class PadController;
 class ChordSelector;
 class PadStatBoxPlot;
 class ChordSuggestor;
+class Controls;
+class ControlsMenu;
 class GfxFtStringObject;
 class HistoryKeeper;
 class InstrumentMenu;
@@ -182,6 +185,33 @@ public:
     // The Play menu: the play styles, latch, tempo and velocity curve, and their keys.
     PlayMenu* playMenu() const { return _playMenu; }
 
+    // One edit of the pads, kept for undo when it changed them (the pads learned are one).
+    void editPads(const std::function<void()>& change);
+
+    // ---- MIDI control ----
+    // The controls: the commands they run come here (runCommand()), learning takes the keys it
+    // needs first, and the MIDI menu offers their entries. Null: none.
+    void controls(Controls* controls);
+    Controls* controls() const { return _controls; }
+    ControlsMenu* controlsMenu() const { return _controlsMenu.get(); }
+    // A command that a control or a key runs. done: the MIDI side ran it already in its cycle
+    // (what is left is its line and its display); value: the program of pad-set-select, the CC
+    // value of tempo.
+    void runCommand(ControlCommand command, unsigned int value = 0, bool done = false);
+    // The play styles' commands (style-next and -previous, latch, tap-tempo, tempo with its CC
+    // value): done, the Play menu shows what the MIDI side made of them; else it runs them.
+    void playCommand(ControlCommand command, unsigned int value, bool done);
+    void keyUp();
+    void keyDown();
+    void nextMode();
+    void previousMode();
+    // The pad set in use (opened or saved last), empty for none.
+    const QString& padSetFile() const { return _padSetFile; }
+    // Page Down and Page Up, or a control: the next or previous pad set of that one's folder, in
+    // name order, wrapping; a program change: the (index + 1)-th.
+    void stepPadSet(int by);
+    void selectPadSet(unsigned int index);
+
     // The pad that a key plays, or -1 for any other key; the key that plays a pad.
     static int padOfKey(int key);
     static int keyOfPad(int pad);
@@ -229,8 +259,6 @@ private:
     void takeKeyboardBack();
     // A key or mode change: the selector's labels follow, the settings keep it.
     void keyChanged();
-    // One edit of the pads, kept for undo when it changed them.
-    void editPads(const std::function<void()>& change);
     // The title's "*" and the Edit menu follow the edits.
     void showEdits();
     bool savePadSet();
@@ -262,6 +290,11 @@ private:
     void releaseKeyboardPads();
     // The pad set opened or saved, as the one to open next time.
     void remember(const QString& fileName);
+    // A pad set of the folder, or the reason there is none.
+    void openFromFolder(const QString& fileName);
+    // Z: the suggested chord as a keyboard pad, until Z is let go.
+    void pressSuggested();
+    void releaseSuggested();
 
     GLWidget _glWidget;
     PadController* _padController;
@@ -315,4 +348,11 @@ private:
     // for none) that pressed each: its release may come with another key code (Shift+3 is #).
     std::bitset<16> _keyboardPads;
     std::array<quint32, 16> _padScanCodes;
+    // MIDI control: the controls and their menu entries; the pad set in use and the one the
+    // folder's steps stand on; the pad Z holds (-1: none).
+    Controls* _controls;
+    std::unique_ptr<ControlsMenu> _controlsMenu;
+    QString _padSetFile;
+    QString _padSetPlace;
+    int _suggestedKeyPad;
 };

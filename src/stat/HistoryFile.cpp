@@ -1,15 +1,8 @@
 #include "stat/HistoryFile.h"
 
-#include "util/AtomicFile.h"
+#include "util/file/TextFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -52,30 +45,11 @@ bool degree(const std::string& word, unsigned int& out)
     return true;
 }
 
-std::string errnoText(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-bool exists(const std::string& path)
-{
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 } // namespace
 
 std::string HistoryFile::defaultPath()
 {
-    std::string base;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : ".") + "/.local/share";
-    }
-    return base + "/pallomex/history.txt";
+    return TextFile::dataHome() + "/pallomex/history.txt";
 }
 
 HistoryFile::HistoryFile(std::string path)
@@ -211,50 +185,24 @@ HistoryFile::Read HistoryFile::parse(
 
 HistoryFile::Read HistoryFile::read(PadStatistics::Snapshot& snapshot, std::string& reason) const
 {
-    const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return Read::MISSING;
-        reason = errnoText("cannot be opened");
-        return Read::BAD;
-    }
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = errnoText("cannot be read");
-            ::close(fd);
-            return Read::BAD;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > MAX_SIZE) {
-            ::close(fd);
-            reason = "larger than " + std::to_string(MAX_SIZE) + " bytes";
-            return Read::BAD;
-        }
+    switch (TextFile(_path).read(text, reason, MAX_SIZE)) {
+    case TextFile::Read::MISSING:
+        return Read::MISSING;
+    case TextFile::Read::FAILED:
+        return Read::BAD;
+    case TextFile::Read::LOADED:
+        break;
     }
-    ::close(fd);
     return parse(text, snapshot, reason);
 }
 
 bool HistoryFile::write(const PadStatistics::Snapshot& snapshot, std::string& reason) const
 {
-    return AtomicFile::write(_path, format(snapshot), reason);
+    return TextFile(_path).write(format(snapshot), reason);
 }
 
 std::string HistoryFile::moveAside(std::string& reason) const
 {
-    std::string aside = _path + ".bad";
-    for (int n = 2; exists(aside) && n < 1000; ++n)
-        aside = _path + "." + std::to_string(n) + ".bad";
-    if (::rename(_path.c_str(), aside.c_str()) != 0) {
-        reason = errnoText("cannot be moved to " + aside);
-        return std::string();
-    }
-    return aside;
+    return TextFile(_path).moveAside(reason);
 }

@@ -54,6 +54,13 @@ TEST(CommandLineTest, optionsAndTheOnePadSet)
     }
 }
 
+TEST(CommandLineTest, controlsOffOnlyWhenAsked)
+{
+    EXPECT_FALSE(parsed({ "--no-history" }).noControls());
+    EXPECT_TRUE(parsed({ "--no-controls", "a.xml" }).noControls());
+    EXPECT_EQ(parsed({ "--no-controls", "a.xml" }).padSet(), QStringLiteral("a.xml"));
+}
+
 TEST(CommandLineTest, historyOffFromTheEnvironmentToo)
 {
     setenv("PALLOMEX_HISTORY", "0", 1);
@@ -72,7 +79,7 @@ TEST(CommandLineTest, helpIsAskedBeforeAnythingElseAndNamesEveryOption)
     EXPECT_FALSE(CommandLine::asksForHelp(3, afterDashes));
     const CommandLine line = parsed({ "--help" });
     EXPECT_TRUE(line.help());
-    for (const char* option : { "--empty", "--starter", "--no-history", "--help" })
+    for (const char* option : { "--empty", "--starter", "--no-history", "--no-controls", "--help" })
         EXPECT_TRUE(line.helpText().contains(QLatin1String(option))) << option;
     // Asked before the application object exists, it still names the program.
     EXPECT_TRUE(line.helpText().startsWith("Usage: pallomex [options] [file]"))

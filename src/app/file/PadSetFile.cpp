@@ -368,7 +368,8 @@ bool PadSetFile::load(MidiRemapper& remapper, const QString& fileName, std::stri
     std::vector<Record> records;
     PlaySettings play;
     std::string error;
-    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error, &play)) {
+    if (!read(bytes.constData(), static_cast<std::size_t>(bytes.size()), records, error, &play)
+        || !distinctNotes(records, error)) {
         report(failure + error, said);
         return false;
     }
@@ -464,6 +465,23 @@ bool PadSetFile::read(const char* data, std::size_t size, std::vector<Record>& r
     records = std::move(found);
     if (play != nullptr)
         *play = settings;
+    return true;
+}
+
+bool PadSetFile::distinctNotes(const std::vector<Record>& records, std::string& error)
+{
+    // The note each pad the file names is left with (a later record of a pad wins).
+    std::vector<int> notes(PAD_COUNT, -1);
+    for (const Record& record : records)
+        if (record.id < PAD_COUNT)
+            notes[record.id] = record.inputNote;
+    for (std::size_t a = 0; a < notes.size(); ++a)
+        for (std::size_t b = a + 1; b < notes.size(); ++b)
+            if (notes[a] >= 0 && notes[a] == notes[b]) {
+                error = "pads " + std::to_string(a) + " and " + std::to_string(b)
+                    + " share the input note " + std::to_string(notes[a]);
+                return false;
+            }
     return true;
 }
 

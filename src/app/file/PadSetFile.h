@@ -57,6 +57,9 @@ public:
     // and play unchanged.
     static bool read(const char* data, std::size_t size, std::vector<Record>& records,
         std::string& error, PlaySettings* play = nullptr);
+    // Whether the pads the records name each have an input note of their own; if not, error
+    // says which two share one.
+    static bool distinctNotes(const std::vector<Record>& records, std::string& error);
     // Applies the records in order (a later record of a pad wins), in one publish.
     static void apply(MidiRemapper& remapper, const std::vector<Record>& records);
     // The same, and the pad set's play style (as loaded: strum-alternate starts again at up).

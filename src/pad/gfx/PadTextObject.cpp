@@ -35,6 +35,7 @@ PadTextObject::PadTextObject(float a, float b, float c)
     , keyText(FONT_FILE)
     , voicingText(FONT_FILE)
     , nameText(FONT_FILE)
+    , _outline(24.0f, 24.0f, 2.0f)
 {
     setUpText(labelText, 5, "empty");
     labelText.translate(MARGIN, LABEL_Y, 3.0f);
@@ -47,6 +48,16 @@ PadTextObject::PadTextObject(float a, float b, float c)
     voicingText.translate(MARGIN, LABEL_Y, 3.0f);
     setUpText(nameText, NAME_SIZE, "");
     nameText.translate(MARGIN, MARGIN, 3.0f);
+    // Two units wider than the pad all round, its top just above the plate and below the pad's.
+    _outline.translate(-2.0f, -2.0f, 0.5f);
+    _outline.color(255, 190, 0, 255);
+    _outline.emission(1.0f);
+    _outline.visible(false);
+}
+
+void PadTextObject::outline(bool on)
+{
+    _outline.visible(on);
 }
 
 void PadTextObject::setChordName(const std::string& name)
@@ -95,5 +106,6 @@ void PadTextObject::drawComponent()
     keyText.drawObject();
     voicingText.drawObject();
     nameText.drawObject();
+    _outline.drawObject();
     padObject.drawObject();
 }

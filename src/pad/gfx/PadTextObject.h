@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx/object/GfxBoxObject.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "gfx/object/GfxObject.h"
 #include "pad/gfx/PadObject.h"
@@ -23,6 +24,10 @@ public:
     // The voicing's short name, empty for root position; drawn after the label as it is now (set
     // the label first), or on a line of its own above it where the two do not fit in the pad.
     void setVoicingName(const std::string& name);
+    // A frame around the pad, standing out from the plate: the pad asked for while the pads are
+    // learned.
+    void outline(bool on);
+    bool outlined() const { return _outline.visible(); }
 
     PadObject padObject;
     GfxFtStringObject labelText;
@@ -33,4 +38,7 @@ public:
 
 protected:
     void drawComponent() override;
+
+private:
+    GfxBoxObject _outline;
 };

@@ -1,5 +1,7 @@
 #include "pad/midi/MidiChain.h"
 
+#include "key/KeyState.h"
+
 MidiChain::MidiChain(
     const std::atomic<std::size_t>& drops, MidiSender& port, MidiClock& clock, PadTable* firstTable)
     : _clock(clock)
@@ -8,7 +10,8 @@ MidiChain::MidiChain(
     , _tracker(_output)
     , _shaper(_tracker, _clock)
     , _pads(firstTable, _shaper, _output, _events, _clock)
-    , _input(drops, _pads)
+    , _controls(_pads, *this)
+    , _input(drops, _controls)
     , _scratch(0xB0, 0, 0, 0)
     , _channel(0)
 {
@@ -76,7 +79,8 @@ void MidiChain::run(const MidiCommand& command)
     case MidiCommand::PORT:
         switch (command.change) {
         case MidiPortChange::INPUT_CHANGED:
-            _pads.releaseInputPads();
+            // The controls' edges and what the input held, the pads' and the suggested chord.
+            _controls.inputLost();
             _shaper.endLatched();
             break;
         case MidiPortChange::OUTPUT_LEAVING:
@@ -117,6 +121,9 @@ void MidiChain::run(const MidiCommand& command)
         _shaper.endLatched();
         _pads.retuneHeld();
         break;
+    case MidiCommand::SUSTAIN:
+        _pads.sustain(command.on);
+        break;
     case MidiCommand::PROGRAM: {
         const unsigned char bytes[2]
             = { static_cast<unsigned char>(0xC0 | _channel), command.velocity };
@@ -132,6 +139,37 @@ void MidiChain::run(const MidiCommand& command)
         _output.tap(command.on ? &_capture : nullptr);
         break;
     }
+}
+
+bool MidiChain::run(ControlCommand command, unsigned int value)
+{
+    switch (command) {
+    case ControlCommand::PANIC:
+        panic();
+        return true;
+    case ControlCommand::STYLE_NEXT:
+        _shaper.nextStyle();
+        return true;
+    case ControlCommand::STYLE_PREVIOUS:
+        _shaper.previousStyle();
+        return true;
+    case ControlCommand::LATCH:
+        _shaper.toggleLatch();
+        return true;
+    case ControlCommand::TAP_TEMPO:
+        _shaper.tapTempo();
+        return true;
+    case ControlCommand::TEMPO:
+        _shaper.tempo(tempoOfValue(value) * 100);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MidiChain::pressSuggested(unsigned int pad, unsigned int velocity)
+{
+    _pads.pressSuggested(pad, velocity, KeyState::INSTANCE()->playMode());
 }
 
 void MidiChain::panic()

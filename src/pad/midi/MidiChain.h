@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/ControlActions.h"
+#include "control/ControlStage.h"
 #include "midi/CaptureTap.h"
 #include "midi/MessageClock.h"
 #include "midi/MidiClock.h"
@@ -16,19 +18,21 @@
 #include <cstddef>
 
 // The MIDI side of the program as a chain of stages, in the order the data flows:
-//   input (MidiInput) -> pads (PadStage) -> shaping (Shaper) -> note accounting (NoteTracker)
-//   -> output (MidiOutput) -> the engine's port.
+//   input (MidiInput) -> control (ControlStage) -> pads (PadStage) -> shaping (Shaper)
+//   -> note accounting (NoteTracker) -> output (MidiOutput) -> the engine's port.
 // Auditions enter at the note accounting; messages that are not the pads' pass from the pads
-// stage straight to the output. The chain is the engine's one listener: each cycle it first lets
-// the output send what it owes and the input look at its drops, lets the shaping stage send what
-// is due, then takes the GUI's work (a new pad table, then the commands in order, each run by the
-// stage that owns its state, then the keyboard releases), then plays the cycle's input (what is
-// due by each message's time going first), and at the cycle's end sends the timed notes that
-// fall in it. Pad events go back to the GUI in a ring, and so does what the output sent, once a
-// command has put the capture tap on it.
+// stage straight to the output. What a control runs on the MIDI side, the chain gives to the
+// stage that owns its state, in the control's own cycle (ControlActions). The chain is the
+// engine's one listener: each cycle it first lets the output send what it owes and the input look
+// at its drops, lets the shaping stage send what is due, then takes the GUI's work (a new pad
+// table, then the commands in order, each run by the stage that owns its state, then the
+// keyboard releases), then plays the cycle's input (what is due by each message's time going
+// first), and at the cycle's end sends the timed notes that fall in it. Pad events go back to the
+// GUI in a ring, and so does what the output sent, once a command has put the capture tap on it.
 // Threads (midi/Threads.h): [CYCLE] beginCycle(), handleMidiMessage() and the stages; [GUI] the
-// rings' own sides (commands(), events(), capture(), pads().publish() and releaseKey()).
-class MidiChain : public MidiEngineListener {
+// rings' own sides (commands(), events(), capture(), pads().publish() and releaseKey(), and the
+// control stage's publish(), learn(), suggestion() and notices()).
+class MidiChain : public MidiEngineListener, private ControlActions {
 public:
     // drops: the input queue's count of lost messages; port: where the output stage sends; clock:
     // the MIDI side's time (the engine's), of the timed notes, the pad events and the capture.
@@ -47,6 +51,7 @@ public:
     PadEventQueue& events() { return _events; }
     CaptureTap& capture() { return _capture; }
     PadStage& pads() { return _pads; }
+    ControlStage& controls() { return _controls; }
     // [CYCLE] The stages, for the side that runs them (and tests).
     NoteTracker& noteTracker() { return _tracker; }
     // [CYCLE] the stage and its controls; [ANY] its state() and droppedNotes().
@@ -58,6 +63,11 @@ public:
 private:
     void run(const MidiCommand& command);
     void panic();
+    // ControlActions, [CYCLE].
+    bool run(ControlCommand command, unsigned int value) override;
+    std::uint32_t latestHit() const override { return _pads.latestHit(); }
+    void pressSuggested(unsigned int pad, unsigned int velocity) override;
+    void releaseSuggested() override { _pads.releaseSuggested(); }
 
     // The time of the message handled now, for the pad events and the capture.
     MessageClock _clock;
@@ -68,6 +78,7 @@ private:
     NoteTracker _tracker;
     Shaper _shaper;
     PadStage _pads;
+    ControlStage _controls;
     MidiInput _input;
     // Panic's own messages, refilled in place; not recordable.
     MidiEvent _scratch;

@@ -34,6 +34,8 @@ struct MidiCommand {
         TEMPO,
         VELOCITY_CURVE,
         KEY,
+        // Sustain held in the program, on or off.
+        SUSTAIN,
         // A program change to the synthesiser, on the output channel.
         PROGRAM,
         // The channel pads and auditions sound on from now on.
@@ -41,6 +43,15 @@ struct MidiCommand {
         // The output's capture tap on or off.
         CAPTURE
     };
+    // A command of the kind, with the switch of those that turn something on or off.
+    static MidiCommand of(Kind kind, bool on = false)
+    {
+        MidiCommand command;
+        command.kind = kind;
+        command.on = on;
+        return command;
+    }
+
     Kind kind = PAD;
     std::uint8_t id = 0;
     std::uint8_t velocity = 0;

@@ -23,7 +23,7 @@ std::vector<MidiChain*>& keptChains()
 MidiRemapper::MidiRemapper(MidiEngine& engine)
     : _midiEngine(engine)
     , _chain(std::make_unique<MidiChain>(
-          engine.inputDrops(), engine.output(), engine, new PadTable {}))
+          engine.inputDrops(), engine.output(), engine, PadTable::of({})))
     , _guiCounter(nullptr)
     , _guiLeading(false)
     , _play(*_chain, [this](const MidiCommand& command) { return push(command); })
@@ -34,6 +34,7 @@ MidiRemapper::MidiRemapper(MidiEngine& engine)
     , _leaksReported(0)
     , _countsChanged(false)
     , _quiet(false)
+    , _padsVersion(0)
 {
 }
 
@@ -77,7 +78,7 @@ void MidiRemapper::initPadData()
         _padIdList.push_back(note);
     }
     // The chain takes them at the start of its next cycle, before any message.
-    _chain->pads().publish(new PadTable { _pads });
+    _chain->pads().publish(PadTable::of(_pads));
     handOver();
 }
 
@@ -180,9 +181,7 @@ void MidiRemapper::countInto(HitCounter* counter)
 
 void MidiRemapper::resetCounts()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::RESET_COUNTS;
-    push(command);
+    push(MidiCommand::of(MidiCommand::RESET_COUNTS));
 }
 
 unsigned int MidiRemapper::addSource()
@@ -224,10 +223,17 @@ void MidiRemapper::capture(bool on)
 void MidiRemapper::voiceLeading(bool on)
 {
     _guiLeading = on;
-    MidiCommand command;
-    command.kind = MidiCommand::VOICE_LEADING;
-    command.on = on;
-    push(command);
+    push(MidiCommand::of(MidiCommand::VOICE_LEADING, on));
+}
+
+void MidiRemapper::sustain(bool on)
+{
+    push(MidiCommand::of(MidiCommand::SUSTAIN, on));
+}
+
+std::bitset<128> MidiRemapper::padNotes() const
+{
+    return PadTable::notesOf(_pads);
 }
 
 void MidiRemapper::keyChanged()
@@ -258,18 +264,14 @@ void MidiRemapper::outputChannel(unsigned int channel)
 
 void MidiRemapper::releaseAll()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::RELEASE_ALL;
-    if (push(command) && sync())
+    if (push(MidiCommand::of(MidiCommand::RELEASE_ALL)) && sync())
         return;
     std::cout << "The MIDI side did not answer: notes may still sound." << std::endl;
 }
 
 void MidiRemapper::panic()
 {
-    MidiCommand command;
-    command.kind = MidiCommand::PANIC;
-    push(command);
+    push(MidiCommand::of(MidiCommand::PANIC));
 }
 
 bool MidiRemapper::handlePortChange(MidiPortChange change)
@@ -300,6 +302,7 @@ void MidiRemapper::drainEvents()
     PadEventQueue& events = _chain->events();
     events.draining();
     _chain->pads().freeRetired();
+    _chain->controls().freeRetired();
     PadNotice notice;
     _countsChanged = false;
     while (events.pop(notice))
@@ -334,9 +337,12 @@ void MidiRemapper::deliver(const PadNotice& notice)
              static_cast<int>(notice.data2) })
         if (byte >= 0)
             event.message().push_back(static_cast<unsigned char>(byte));
-    if (event.isNoteOn())
+    if (event.isNoteOn()) {
         _shownHeld.set(notice.pad);
-    else if (event.isNoteOff())
+        if (notice.hit != 0)
+            _latestHit = { notice.hit, notice.pad, notice.root };
+    }
+    if (event.isNoteOff())
         _shownHeld.reset(notice.pad);
     PadEvent padEvent(_pads[notice.pad], event, notice.root, notice.time);
     // By index: a listener may register another one while the loop runs.
@@ -355,7 +361,7 @@ void MidiRemapper::reconcile()
         PadNotice notice;
         notice.pad = static_cast<std::uint8_t>(id);
         notice.status = isHeld ? 0x90 : 0x80;
-        notice.data1 = _padIdList[id];
+        notice.data1 = _pads[id].inputNote() & 0x7F;
         notice.data2 = isHeld ? 100 : 0;
         const Chord& chord = _pads[id].chord();
         notice.root
@@ -371,6 +377,7 @@ MidiRemapper::Losses MidiRemapper::losses() const
     lost.output = _chain->output().lost();
     lost.commands = _chain->commands().dropped();
     lost.strum = _chain->shaper().droppedNotes();
+    lost.controls = _chain->controls().notices().dropped();
     return lost;
 }
 
@@ -401,7 +408,9 @@ void MidiRemapper::reportLosses()
         "The MIDI side fell behind: keyboard hits or auditions were lost.");
     first(lost.strum, _reported.strum,
         "Too many strummed notes were waiting: the latest strums lost some of their notes.");
-    const std::size_t leaked = _chain->pads().leakedTables();
+    first(lost.controls, _reported.controls,
+        "The display fell behind the controls: commands from the controller were lost.");
+    const std::size_t leaked = _chain->pads().leakedTables() + _chain->controls().leakedTables();
     if (leaked != 0 && _leaksReported == 0)
         std::cout << "The MIDI side could not hand back pad tables: they are kept, not freed."
                   << std::endl;
@@ -458,7 +467,8 @@ void MidiRemapper::publishPads(std::vector<PadData>& pads)
         assert(pad.id() < _pads.size());
         std::swap(_pads[pad.id()], pad);
     }
-    _chain->pads().publish(new PadTable { _pads });
+    _chain->pads().publish(PadTable::of(_pads));
+    ++_padsVersion;
     handOver();
 }
 

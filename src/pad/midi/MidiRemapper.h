@@ -47,12 +47,22 @@ public:
         std::size_t notes() const { return input + output + commands; }
         // Strummed notes the shaping stage's full queue dropped (not messages: said apart).
         std::size_t strum = 0;
+        // Notices of the controls the GUI had no room for (a command, a learned control).
+        std::size_t controls = 0;
     };
 
     explicit MidiRemapper(MidiEngine& engine);
     // Turns off every note still sounding, then takes the chain back from the engine (a chain a
     // cycle did not let go of is kept, never freed), and says what was lost this run.
     ~MidiRemapper() override;
+
+    // The latest hit drained: its number (as the MIDI side counted it, 0 for none yet), its pad
+    // and the root it played.
+    struct Hit {
+        std::uint32_t number = 0;
+        unsigned int pad = 0;
+        unsigned int root = PadEvent::NO_ROOT;
+    };
 
     // Once, before the engine runs the chain: the sixteen pads on notes 36 to 51, empty.
     void initialize();
@@ -79,6 +89,8 @@ public:
     // frees the tables it let go. Then, once, the counter's own listeners when a drained hit was
     // counted. A new kind of loss is said on the console and to the loss listener.
     void drainEvents();
+    // The latest hit drained so far.
+    const Hit& latestHit() const { return _latestHit; }
     // Pad events dropped so far because the GUI fell behind (said once on the console).
     std::size_t droppedEvents() const { return _chain->events().dropped(); }
     // An eventfd that the MIDI side signals when its ring of pad events fills up faster than
@@ -127,6 +139,18 @@ public:
     // muted until the new one is in place. True once the MIDI side has taken the change; false,
     // with a console line, when it did not answer in time (the watcher then stops the switch).
     bool handlePortChange(MidiPortChange change) override;
+    // Sustain held in the program: while CC 64 on the pads' channel (not bound to a command) is
+    // down, pad releases wait for it; CC 64 there is not passed on. Off, CC 64 passes.
+    void sustain(bool on);
+    // The control stage, for the GUI's side of the controls: its tables, learning, the
+    // suggested chord and its notices.
+    ControlStage& controls() { return _chain->controls(); }
+    // The pads' input notes, as published.
+    std::bitset<128> padNotes() const;
+    // Counts every publish of the pads: what depends on them knows when to look again.
+    std::uint64_t padsVersion() const { return _padsVersion; }
+    // Wakes the MIDI side for what the GUI set without a command (the suggested chord).
+    void wake() { handOver(); }
     // Voice leading for every pad, from the next hit on: each chord a pad plays is voiced by
     // whole octaves as close as it can be to the last chord any pad sounded (auditions do not
     // count), chords of up to VoiceLeader::MAX_LED notes. Held pads keep what they sounded.
@@ -191,4 +215,6 @@ private:
     bool _countsChanged;
     // Going: work handed to the MIDI side is no longer drained to the listeners.
     bool _quiet;
+    Hit _latestHit;
+    std::uint64_t _padsVersion;
 };

@@ -18,4 +18,6 @@ struct PadNotice {
     bool counted = false;
     // The MIDI side's time of the message (MidiClock::now()): the frame on JACK.
     std::uint64_t time = 0;
+    // A hit's number, counted over every hit the pads played (0 for a release).
+    std::uint32_t hit = 0;
 };

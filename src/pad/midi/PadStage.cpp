@@ -17,6 +17,11 @@ bool isRelease(const std::vector<unsigned char>& bytes)
     return (bytes[0] & 0xF0) == 0x80 || (bytes.size() >= 3 && bytes[2] == 0);
 }
 
+const unsigned char NOTE_ON = 0x90 | PadStage::PAD_CHANNEL;
+const unsigned char NOTE_OFF = 0x80 | PadStage::PAD_CHANNEL;
+const unsigned char CONTROL = 0xB0 | PadStage::PAD_CHANNEL;
+const unsigned char PRESSURE = 0xD0 | PadStage::PAD_CHANNEL;
+
 } // namespace
 
 PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEventQueue& events,
@@ -25,9 +30,14 @@ PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEv
     , _output(output)
     , _events(events)
     , _clock(clock)
-    , _table(table)
+    , _tables(table)
     , _counter(nullptr)
-    , _padOfNote {}
+    , _padOfHeldNote {}
+    , _noteOfPad {}
+    , _suggested(-1)
+    , _sustain(false)
+    , _pedal(false)
+    , _hits(0)
     , _keyEvent(0x90, 0, 0, 0)
     , _copyEvent(0x90, 0, 0, 0)
     , _formEvent(0x90, 0, 0, 0)
@@ -37,15 +47,9 @@ PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEv
     , _anyKeyReleased(0)
     , _keyReleaseRequests(0)
     , _keyReleasesDone(0)
-    , _nextTable(nullptr)
-    , _unretired {}
-    , _unretiredCount(0)
-    , _leakedTables(0)
     , _heldPads(0)
 {
-    _padOfNote.fill(-1);
-    for (unsigned int id = 0; id < PAD_COUNT; ++id)
-        _padOfNote[FIRST_PAD_NOTE + id] = static_cast<std::int8_t>(id);
+    _padOfHeldNote.fill(-1);
     for (std::atomic<std::uint32_t>& released : _keyReleased)
         released.store(0, std::memory_order_relaxed);
     // A message of the keyboard's or a copy per chord note never outgrows these.
@@ -54,50 +58,11 @@ PadStage::PadStage(PadTable* table, ChordSink& chords, MidiSender& output, PadEv
     _formEvent.message().reserve(1 << 16);
 }
 
-PadStage::~PadStage()
-{
-    delete _table;
-    delete _nextTable.exchange(nullptr);
-    for (std::size_t i = 0; i < _unretiredCount; ++i)
-        delete _unretired[i];
-    freeRetired();
-}
-
 // ---- CYCLE ----
 
 void PadStage::beginCycle()
 {
-    takeTable();
-}
-
-void PadStage::takeTable()
-{
-    // Tables that found the ring full are handed back first, in order.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < _unretiredCount; ++i)
-        if (!_retired.push(_unretired[i]))
-            _unretired[kept++] = _unretired[i];
-    _unretiredCount = kept;
-    // Most cycles find none: a plain load is cheaper than the exchange.
-    if (_nextTable.load(std::memory_order_relaxed) == nullptr)
-        return;
-    PadTable* next = _nextTable.exchange(nullptr, std::memory_order_acq_rel);
-    if (next == nullptr)
-        return;
-    retire(_table);
-    _table = next;
-}
-
-void PadStage::retire(PadTable* table)
-{
-    if (table == nullptr || (_unretiredCount == 0 && _retired.push(table)))
-        return;
-    if (_unretiredCount < _unretired.size()) {
-        _unretired[_unretiredCount++] = table;
-        return;
-    }
-    // Never freed here (a cycle frees nothing), never freed while it might be in use.
-    _leakedTables.fetch_add(1, std::memory_order_relaxed);
+    _tables.take();
 }
 
 void PadStage::handleInput(MidiEvent& event)
@@ -105,21 +70,44 @@ void PadStage::handleInput(MidiEvent& event)
     const std::vector<unsigned char>& bytes = event.message();
     if (bytes.empty())
         return;
-    if (bytes[0] == 0x90 || bytes[0] == 0x80) {
-        if (bytes.size() < 2 || bytes[1] >= 128 || _padOfNote[bytes[1]] < 0)
+    if (bytes[0] == NOTE_ON || bytes[0] == NOTE_OFF) {
+        if (bytes.size() < 2 || bytes[1] >= 128)
             return;
-        const unsigned int id = static_cast<unsigned int>(_padOfNote[bytes[1]]);
+        const unsigned char note = bytes[1];
         const bool release = isRelease(bytes);
-        if (release && _inputReleased[id]) {
-            _inputReleased[id] = false;
+        // A note's release ends the pad its hit played, also after a new table moved the notes.
+        const int held = _padOfHeldNote[note];
+        const int mapped = _tables.current()->padOfNote[note];
+        if (release) {
+            _padOfHeldNote[note] = -1;
+            const int id = held >= 0 ? held : mapped;
+            if (id < 0)
+                return;
+            if (_inputReleased[static_cast<unsigned int>(id)]) {
+                _inputReleased[static_cast<unsigned int>(id)] = false;
+                return;
+            }
+            _inputHeld[static_cast<unsigned int>(id)] = false;
+            play(static_cast<unsigned int>(id), event, KeyState::INSTANCE()->playMode());
             return;
         }
+        // A second hit of the note while a pad of another table holds it ends that hold first.
+        if (held >= 0 && held != mapped)
+            releaseFrom(static_cast<unsigned int>(held), note);
+        if (mapped < 0)
+            return;
+        const unsigned int id = static_cast<unsigned int>(mapped);
+        _padOfHeldNote[note] = static_cast<std::int8_t>(id);
+        _noteOfPad[id] = note;
         _inputReleased[id] = false;
-        _inputHeld[id] = !release;
-        if (!release && bytes.size() >= 3)
+        _inputHeld[id] = true;
+        if (bytes.size() >= 3)
             event.message()[2] = _curve.apply(bytes[2]);
         play(id, event, KeyState::INSTANCE()->playMode());
-    } else if (bytes[0] != 0xD0) {
+    } else if (_sustain && bytes[0] == CONTROL && bytes.size() >= 3
+        && bytes[1] == SUSTAIN_CONTROLLER) {
+        pedal(bytes[2] >= 64);
+    } else if (bytes[0] != PRESSURE) {
         _output.send(event);
     }
 }
@@ -131,8 +119,9 @@ void PadStage::inputLost()
 
 void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
 {
-    assert(id < PAD_COUNT && _table != nullptr && id < _table->pads.size());
-    const PadData& pad = _table->pads[id];
+    const PadTable* table = _tables.current();
+    assert(id < PAD_COUNT && table != nullptr && id < table->pads.size());
+    const PadData& pad = table->pads[id];
     const std::vector<int>& notes = pad.outputNotes();
     const std::vector<unsigned char>& bytes = event.message();
     const bool note = isNoteMessage(bytes);
@@ -154,6 +143,8 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
         // Whoever released the pad, the input holds it no longer.
         if (release)
             _inputHeld[id] = false;
+        else
+            notice.hit = ++_hits;
         const std::uint32_t bit = 1u << id;
         const std::uint32_t held = _heldPads.load(std::memory_order_relaxed);
         _heldPads.store(release ? held & ~bit : held | bit, std::memory_order_release);
@@ -167,13 +158,23 @@ void PadStage::play(unsigned int id, MidiEvent& event, bool playMode)
         form.message()[0] = static_cast<unsigned char>((bytes[0] & 0xF0) | _channel);
     if (note) {
         // A release turns off what its hit sounded; with no hit before it, nothing: it would cut
-        // notes the program never sounded, which another sender may hold.
+        // notes the program never sounded, which another sender may hold. With the pedal down it
+        // waits for the pedal, and a new hit of the pad sounds it first.
+        if (release) {
+            if (_pedal)
+                _heldBack[id] = true;
+            else
+                _chords.release(id, form);
+            return;
+        }
+        if (_heldBack[id]) {
+            _heldBack[id] = false;
+            _chords.release(id);
+        }
         if (ends)
             _chords.sound(id, form, notes.data(), 0);
-        else if (!release)
-            soundPad(id, form, notes);
         else
-            _chords.release(id, form);
+            soundPad(id, form, notes);
         return;
     }
     // Not a note: each chord note in that form, nothing to remember.
@@ -223,7 +224,7 @@ void PadStage::retuneHeld()
     while (held != 0) {
         const unsigned int id = static_cast<unsigned int>(__builtin_ctz(held));
         held &= held - 1;
-        const std::vector<int>& notes = _table->pads[id].outputNotes();
+        const std::vector<int>& notes = _tables.current()->pads[id].outputNotes();
         if (_leading && _previous.size > 0 && !notes.empty()
             && notes.size() <= VoiceLeader::MAX_LED) {
             const VoiceLeader::Notes led = VoiceLeader::lead(_previous.span(), notes);
@@ -234,9 +235,17 @@ void PadStage::retuneHeld()
     }
 }
 
+void PadStage::releaseFrom(unsigned int id, int note)
+{
+    const unsigned char bytes[3] = { NOTE_OFF, static_cast<unsigned char>(note < 0 ? 0 : note),
+        static_cast<unsigned char>(note < 0 ? 100 : 0) };
+    _keyEvent.message().assign(bytes, bytes + 3);
+    play(id, _keyEvent, false);
+}
+
 void PadStage::keyPressed(const MidiCommand& command)
 {
-    const unsigned char bytes[3] = { 0x90, 0, command.velocity };
+    const unsigned char bytes[3] = { NOTE_ON, 0, command.velocity };
     // The keyboard's event, refilled in place: nothing allocates.
     _keyEvent.message().assign(bytes, bytes + 3);
     _keyPlayed[command.id] = command.press;
@@ -262,9 +271,7 @@ void PadStage::releaseKeys()
         }
         if (press < _keyPlayed[id])
             continue;
-        const unsigned char bytes[3] = { 0x80, 0, 100 };
-        _keyEvent.message().assign(bytes, bytes + 3);
-        play(id, _keyEvent, false);
+        releaseFrom(id, -1);
     }
     if (later != 0)
         _anyKeyReleased.fetch_or(later, std::memory_order_acq_rel);
@@ -274,15 +281,57 @@ void PadStage::releaseKeys()
 
 void PadStage::releaseInputPads()
 {
+    // The pedal's own release may have been lost too.
+    pedal(false);
+    releaseSuggested();
     for (unsigned int id = 0; id < PAD_COUNT; ++id) {
         if (!_inputHeld[id])
             continue;
         _inputHeld[id] = false;
         _inputReleased[id] = true;
-        const unsigned char bytes[3] = { 0x80, static_cast<unsigned char>(FIRST_PAD_NOTE + id), 0 };
-        _keyEvent.message().assign(bytes, bytes + 3);
-        play(id, _keyEvent, false);
+        _padOfHeldNote[_noteOfPad[id]] = -1;
+        releaseFrom(id, _noteOfPad[id]);
     }
+}
+
+void PadStage::sustain(bool on)
+{
+    if (!on)
+        pedal(false);
+    _sustain = on;
+}
+
+void PadStage::pedal(bool down)
+{
+    _pedal = down;
+    if (down)
+        return;
+    for (unsigned int id = 0; id < PAD_COUNT; ++id)
+        if (_heldBack[id]) {
+            _heldBack[id] = false;
+            _chords.release(id);
+        }
+}
+
+void PadStage::pressSuggested(unsigned int id, unsigned int velocity, bool playMode)
+{
+    assert(id < PAD_COUNT && velocity < 128);
+    releaseSuggested();
+    const int note = _tables.current()->pads[id].inputNote();
+    const unsigned char bytes[3] = { NOTE_ON, static_cast<unsigned char>(note & 0x7F),
+        static_cast<unsigned char>(velocity) };
+    _keyEvent.message().assign(bytes, bytes + 3);
+    _suggested = static_cast<int>(id);
+    play(id, _keyEvent, playMode);
+}
+
+void PadStage::releaseSuggested()
+{
+    if (_suggested < 0)
+        return;
+    const unsigned int id = static_cast<unsigned int>(_suggested);
+    _suggested = -1;
+    releaseFrom(id, _tables.current()->pads[id].inputNote() & 0x7F);
 }
 
 void PadStage::resetCounts()
@@ -299,16 +348,12 @@ void PadStage::resetCounts()
 
 void PadStage::publish(PadTable* table)
 {
-    freeRetired();
-    // A table the MIDI side never took is the GUI's still: it goes here.
-    delete _nextTable.exchange(table, std::memory_order_acq_rel);
+    _tables.publish(table);
 }
 
 void PadStage::freeRetired()
 {
-    PadTable* table = nullptr;
-    while (_retired.pop(table))
-        delete table;
+    _tables.freeRetired();
 }
 
 void PadStage::releaseKey(unsigned int id, std::uint32_t press)

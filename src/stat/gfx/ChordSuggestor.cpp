@@ -110,9 +110,38 @@ void ChordSuggestor::light(PadEvent& event, unsigned int root, SuggestMode mode)
     lightChordItems(event);
 }
 
-void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, unsigned int n)
+int ChordSuggestor::strongestPad(unsigned int latest, unsigned int root)
+{
+    takePadClasses();
+    SuggestionChooser::Suggestions suggestions;
+    matchPads(suggestions, _chooser.choose(root, mode(), suggestions));
+    int strongest = -1;
+    float glow = 0.0f;
+    for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id)
+        if (id != latest && _padGlow[id] > glow) {
+            strongest = static_cast<int>(id);
+            glow = _padGlow[id];
+        }
+    return strongest;
+}
+
+void ChordSuggestor::matchPads(const SuggestionChooser::Suggestions& suggestions, unsigned int n)
 {
     _padGlow.fill(-1.0f);
+    for (unsigned int i = 0; i < n; ++i) {
+        const Chord& chord = triad(suggestions[i].degree);
+        for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id) {
+            const int m = matchOf(chord, _padClasses[id]);
+            if (m != 0)
+                _padGlow[id]
+                    = std::max(_padGlow[id], glowOf(suggestions[i].strength, m, _padClasses[id]));
+        }
+    }
+}
+
+void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, unsigned int n)
+{
+    matchPads(suggestions, n);
     const std::size_t items = 8u * _selector.columnCount();
     if (_itemGlow.size() != items) {
         _itemGlow.resize(items);
@@ -126,11 +155,6 @@ void ChordSuggestor::match(const SuggestionChooser::Suggestions& suggestions, un
     for (unsigned int i = 0; i < n; ++i) {
         const Chord& chord = triad(suggestions[i].degree);
         const float strength = suggestions[i].strength;
-        for (unsigned int id = 0; id < _remapper.padCount() && id < 16; ++id) {
-            const int m = matchOf(chord, _padClasses[id]);
-            if (m != 0)
-                _padGlow[id] = std::max(_padGlow[id], glowOf(strength, m, _padClasses[id]));
-        }
         for (std::size_t k = 0; k < items; ++k) {
             const int m = matchOf(chord, _itemClasses[k]);
             if (m != 0)

@@ -36,6 +36,10 @@ public:
 
     void handlePadEvent(PadEvent& event) override;
 
+    // The pad that would glow strongest if pad latest, played with the 0-based root, were held:
+    // ties to the lowest pad; -1 when no other pad would glow.
+    int strongestPad(unsigned int latest, unsigned int root);
+
     // A chord's degrees counted by class (degree modulo 7), and how many there are.
     struct DegreeClasses {
         std::array<unsigned int, 7> count {};
@@ -59,6 +63,7 @@ private:
     // Every pad's and item's strongest match over the suggestions into _padGlow / _itemGlow
     // (negative: no match).
     void match(const SuggestionChooser::Suggestions& suggestions, unsigned int n);
+    void matchPads(const SuggestionChooser::Suggestions& suggestions, unsigned int n);
     void lightPads(PadEvent& event);
     void lightChordItems(PadEvent& event);
     // Every pad's chord by class, taken once per event before the triads are matched.

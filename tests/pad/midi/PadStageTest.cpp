@@ -12,6 +12,17 @@ namespace {
 
 using stages::Bytes;
 
+// Sixteen empty pads on their first notes, 36 to 51, as the GUI publishes them.
+std::vector<PadData> firstPads()
+{
+    std::vector<PadData> pads;
+    for (unsigned int id = 0; id < 16; ++id) {
+        pads.emplace_back(id);
+        pads.back().inputNote(static_cast<int>(36 + id));
+    }
+    return pads;
+}
+
 // The pads stage alone: a stand-in for the chord stage after it and for the output, and its
 // pad events read straight from its ring. No engine, no MIDI system. Pads 0 and 1 hold C E G and
 // E G B in C major.
@@ -20,12 +31,10 @@ protected:
     PadStageTest()
     {
         resetKeyState();
-        PadTable* table = new PadTable;
-        for (unsigned int id = 0; id < 16; ++id)
-            table->pads.emplace_back(id);
-        table->pads[0].setChord(chordOf({ 1, 3, 5 }));
-        table->pads[1].setChord(chordOf({ 3, 5, 7 }));
-        stage = std::make_unique<PadStage>(table, chords, output, events, clock);
+        std::vector<PadData> pads = firstPads();
+        pads[0].setChord(chordOf({ 1, 3, 5 }));
+        pads[1].setChord(chordOf({ 3, 5, 7 }));
+        stage = std::make_unique<PadStage>(PadTable::of(pads), chords, output, events, clock);
     }
     ~PadStageTest() override { resetKeyState(); }
 
@@ -141,11 +150,9 @@ TEST_F(PadStageTest, lostInputReleasesWhatTheInputHeld)
 TEST_F(PadStageTest, publishedTablesAreTakenAtTheCycleAndHandedBack)
 {
     for (int round = 0; round < 200; ++round) {
-        PadTable* next = new PadTable;
-        for (unsigned int id = 0; id < 16; ++id)
-            next->pads.emplace_back(id);
-        next->pads[0].setChord(chordOf({ static_cast<unsigned int>(1 + round % 7) }));
-        stage->publish(next);
+        std::vector<PadData> pads = firstPads();
+        pads[0].setChord(chordOf({ static_cast<unsigned int>(1 + round % 7) }));
+        stage->publish(PadTable::of(pads));
         // Only every fourth cycle hands back what it let go: the ring has room for that.
         stage->beginCycle();
         if (round % 4 == 0)
@@ -154,4 +161,97 @@ TEST_F(PadStageTest, publishedTablesAreTakenAtTheCycleAndHandedBack)
     input({ 0x90, 36, 100 });
     EXPECT_EQ(chords.calls.back(), "sound 0 90/100: 65");
     EXPECT_EQ(stage->leakedTables(), 0u);
+}
+
+// A pad plays from its own input note, as the table gives it: other notes on channel 1 are
+// dropped. A release ends the pad its hit played, also when a table in between moved the notes.
+TEST_F(PadStageTest, padsPlayFromTheirOwnInputNotes)
+{
+    std::vector<PadData> pads = firstPads();
+    pads[0].setChord(chordOf({ 1, 3, 5 }));
+    pads[1].setChord(chordOf({ 3, 5, 7 }));
+    pads[0].inputNote(60);
+    pads[1].inputNote(36);
+    stage->publish(PadTable::of(pads));
+    stage->beginCycle();
+    input({ 0x90, 60, 100 });
+    input({ 0x90, 37, 100 });
+    input({ 0x90, 36, 100 });
+    // Pad 0 moves to note 61 while held: note 60's release still ends it.
+    pads[0].inputNote(61);
+    stage->publish(PadTable::of(pads));
+    stage->beginCycle();
+    input({ 0x80, 60, 0 });
+    input({ 0x80, 36, 0 });
+    input({ 0x90, 61, 100 });
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 0 90/100: 60 64 67", "sound 1 90/100: 64 67 71",
+            "release 0 80", "release 1 80", "sound 0 90/100: 60 64 67" }));
+    EXPECT_TRUE(output.sent.empty());
+    EXPECT_EQ(std::unique_ptr<PadTable>(PadTable::of(pads))->notes().count(), 16u);
+}
+
+// Sustain held in the program: while CC 64 on channel 1 is down, pad releases (from the
+// controller and the keyboard) wait; when it comes up they all happen. A pad hit again while
+// held back sounds its release first. Sustain on, CC 64 there is not passed on; off (and on
+// other channels) it is, and turning it off lets go of what it held. A lost input lifts the
+// pedal too.
+TEST_F(PadStageTest, sustainHoldsReleasesUntilThePedalComesUp)
+{
+    input({ 0xB0, 64, 127 });
+    stage->sustain(true);
+    input({ 0x90, 36, 100 });
+    input({ 0xB0, 64, 127 });
+    input({ 0x80, 36, 0 });
+    key(1, 1);
+    stage->releaseKey(1, 1);
+    stage->releaseKeys();
+    EXPECT_EQ(stage->heldPads(), 0u) << "the display shows the pads let go";
+    input({ 0x90, 36, 90 });
+    input({ 0x80, 36, 0 });
+    input({ 0xB1, 64, 0 });
+    input({ 0xB0, 64, 0 });
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 0 90/100: 60 64 67", "sound 1 90/100: 64 67 71",
+            "release 0", "sound 0 90/90: 60 64 67", "release 0", "release 1" }));
+    EXPECT_EQ(output.sent, std::vector<Bytes>({ { 0xB0, 64, 127 }, { 0xB1, 64, 0 } }));
+
+    chords.calls.clear();
+    input({ 0x90, 37, 100 });
+    input({ 0xB0, 64, 100 });
+    input({ 0x80, 37, 0 });
+    stage->sustain(false);
+    input({ 0x90, 36, 100 });
+    input({ 0xB0, 64, 127 });
+    input({ 0x80, 36, 0 });
+    stage->sustain(true);
+    input({ 0x90, 37, 100 });
+    input({ 0xB0, 64, 127 });
+    input({ 0x80, 37, 0 });
+    stage->inputLost();
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>({ "sound 1 90/100: 64 67 71", "release 1",
+            "sound 0 90/100: 60 64 67", "release 0 80", "sound 1 90/100: 64 67 71", "release 1" }));
+}
+
+// The suggested chord's control holds its pad as the input does: a second press lets go of the
+// first, the release ends it, a lost input too. Each hit carries its number.
+TEST_F(PadStageTest, theSuggestedChordIsAHoldOfTheInput)
+{
+    stage->pressSuggested(0, 100, false);
+    stage->pressSuggested(1, 80, false);
+    stage->releaseSuggested();
+    stage->releaseSuggested();
+    stage->pressSuggested(0, 70, false);
+    stage->inputLost();
+    EXPECT_EQ(chords.calls,
+        std::vector<std::string>(
+            { "sound 0 90/100: 60 64 67", "release 0 80", "sound 1 90/80: 64 67 71", "release 1 80",
+                "sound 0 90/70: 60 64 67", "release 0 80" }));
+    EXPECT_EQ(stage->latestHit(), 3u);
+    std::vector<std::uint32_t> hits;
+    PadNotice notice;
+    while (events.pop(notice))
+        hits.push_back(notice.hit);
+    EXPECT_EQ(hits, std::vector<std::uint32_t>({ 1, 0, 2, 0, 3, 0 }));
 }

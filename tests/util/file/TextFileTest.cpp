@@ -1,4 +1,4 @@
-#include "util/AtomicFile.h"
+#include "util/file/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,16 @@ std::string contents(const fs::path& path)
     return text.str();
 }
 
-class AtomicFileTest : public testing::Test {
+class TextFileTest : public testing::Test {
 protected:
-    AtomicFileTest()
+    TextFileTest()
         : dir(fs::path(testing::TempDir())
             / ("atomic-" + std::to_string(::getpid()) + "-"
                 + testing::UnitTest::GetInstance()->current_test_info()->name()))
     {
         fs::remove_all(dir);
     }
-    ~AtomicFileTest() override
+    ~TextFileTest() override
     {
         std::error_code ignored;
         fs::permissions(dir, fs::perms::owner_all, ignored);
@@ -50,25 +50,25 @@ protected:
 } // namespace
 
 // Written whole, the folders made on the way; a second write replaces the first whole.
-TEST_F(AtomicFileTest, writesWholeAndMakesTheFolder)
+TEST_F(TextFileTest, writesWholeAndMakesTheFolder)
 {
     const fs::path path = dir / "a" / "b" / "take.mid";
     std::string reason;
-    ASSERT_TRUE(AtomicFile::write(path.string(), std::string("MThd\0\0", 6), reason)) << reason;
+    ASSERT_TRUE(TextFile(path.string()).write(std::string("MThd\0\0", 6), reason)) << reason;
     EXPECT_EQ(contents(path), std::string("MThd\0\0", 6));
-    ASSERT_TRUE(AtomicFile::write(path.string(), "second", reason)) << reason;
+    ASSERT_TRUE(TextFile(path.string()).write("second", reason)) << reason;
     EXPECT_EQ(contents(path), "second");
     EXPECT_EQ(names().size(), 1u);
 }
 
 // A disk that fills up while the file is written (here a limit on the file's size) and a folder
 // that refuses: each says why, and leaves no part of the new file, and the old one as it was.
-TEST_F(AtomicFileTest, aFailedWriteLeavesNoPartialFile)
+TEST_F(TextFileTest, aFailedWriteLeavesNoPartialFile)
 {
     fs::create_directories(dir);
     const fs::path path = dir / "take.mid";
     std::string reason;
-    ASSERT_TRUE(AtomicFile::write(path.string(), "old", reason));
+    ASSERT_TRUE(TextFile(path.string()).write("old", reason));
 
     rlimit saved {};
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -76,7 +76,7 @@ TEST_F(AtomicFileTest, aFailedWriteLeavesNoPartialFile)
     rlimit small = saved;
     small.rlim_cur = 1000;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = AtomicFile::write(path.string(), std::string(5000, 'x'), reason);
+    const bool written = TextFile(path.string()).write(std::string(5000, 'x'), reason);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
@@ -86,14 +86,14 @@ TEST_F(AtomicFileTest, aFailedWriteLeavesNoPartialFile)
 
     // Where the temporary file would go, a folder stands: it cannot be made.
     fs::create_directories(dir / "blocked.mid.tmp");
-    EXPECT_FALSE(AtomicFile::write((dir / "blocked.mid").string(), "new", reason));
+    EXPECT_FALSE(TextFile((dir / "blocked.mid").string()).write("new", reason));
     EXPECT_NE(reason.find("blocked.mid.tmp cannot be made"), std::string::npos) << reason;
     fs::remove(dir / "blocked.mid.tmp");
     EXPECT_EQ(names(), std::vector<std::string>({ "take.mid" }));
     // A folder without write permission (root may write anywhere).
     if (::geteuid() != 0) {
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(AtomicFile::write((dir / "other.mid").string(), "new", reason));
+        EXPECT_FALSE(TextFile((dir / "other.mid").string()).write("new", reason));
         EXPECT_NE(reason.find("other.mid.tmp cannot be made"), std::string::npos) << reason;
         fs::permissions(dir, fs::perms::owner_all);
         EXPECT_EQ(names(), std::vector<std::string>({ "take.mid" }));
