@@ -21,10 +21,11 @@ std::uint64_t monotonicMicroseconds()
 
 } // namespace
 
-MidiEngine::MidiEngine()
+MidiEngine::MidiEngine(const std::string& jackClient, bool keyboard)
     : _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
+    , _keyboard(keyboard)
     , _inputClosed(false)
     , _abandoned(false)
     , _external(false)
@@ -46,7 +47,7 @@ MidiEngine::MidiEngine()
     _unavailableReason = "the ALSA sequencer cannot be opened (" + alsaError + ")";
     _jack = std::make_unique<JackMidiClient>();
     std::string jackError;
-    if (_jack->open(Policy::JACK_CLIENT, jackError)) {
+    if (_jack->open(jackClient.c_str(), jackError)) {
         _unavailableReason.clear();
         _output.backend(_jack.get(), nullptr);
         return;
@@ -72,7 +73,9 @@ void MidiEngine::initialize()
 {
     if (!available()) {
         std::cout << "MIDI unavailable: " << _unavailableReason
-                  << ". Pads play only from the computer keyboard." << std::endl;
+                  << (_keyboard ? ". Pads play only from the computer keyboard."
+                                : ". Nothing can be played.")
+                  << std::endl;
         return;
     }
     if (_jack) {
@@ -241,8 +244,10 @@ void MidiEngine::reportStatus()
 {
     if (stopped() && !_stopReported) {
         _stopReported = true;
-        std::cout << "MIDI has stopped: the JACK server has gone. Pads play only from the "
-                     "computer keyboard, without sound."
+        std::cout << (_keyboard ? "MIDI has stopped: the JACK server has gone. Pads play only "
+                                  "from the computer keyboard, without sound."
+                                : "MIDI has stopped: the JACK server has gone. Nothing can be "
+                                  "played.")
                   << std::endl;
     }
     const bool refused = _thread.priorityRefused() || (_alsa && _alsa->priorityRefused())

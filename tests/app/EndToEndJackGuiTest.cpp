@@ -301,8 +301,8 @@ TEST(EndToEnd, ABorrowedChordKeepsItsModeThroughModesKeysAndAFile)
 
     // Emptied, then opened again: in C# Lydian it sounds the minor's VII of C#, B D# F#.
     program.keys(window, { "Delete" });
-    ASSERT_NO_FATAL_FAILURE(
-        throughDialog(program, window, false, saved, "EndToEndJackGuiTest-borrowed-open.png", true));
+    ASSERT_NO_FATAL_FAILURE(throughDialog(
+        program, window, false, saved, "EndToEndJackGuiTest-borrowed-open.png", true));
     program.keys(window, { "c" });
     EXPECT_EQ(heard(jack, 6), apptest::struck({ 71, 75, 78 })) << "after opening the pad set";
 
