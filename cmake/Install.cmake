@@ -1,5 +1,6 @@
 # cmake --install BUILD --prefix P: the program to P/bin, its resources to P/share/pallomex (where
-# the program looks for them, see src/util/ResourceLocator.h), a desktop entry, the icon and the
+# the program looks for them, see src/util/ResourceLocator.h), a desktop entry, the systemd user
+# unit of the program without a screen (P/lib/systemd/user/pallomex.service), the icon and the
 # man page. cpack -G DEB packs the same into a Debian package.
 
 if(NOT TARGET pallomex)
@@ -25,14 +26,20 @@ endif()
 # prefix; the prefix is known only at install time (cmake --install --prefix, cpack).
 set(PALLOMEX_DESKTOP_IN ${PROJECT_SOURCE_DIR}/res/pallomex.desktop.in)
 set(PALLOMEX_DESKTOP ${PROJECT_BINARY_DIR}/install/pallomex.desktop)
+# The systemd user unit names it the same way; systemd looks in PREFIX/lib/systemd/user/ for the
+# prefixes /usr and /usr/local.
+set(PALLOMEX_UNIT_IN ${PROJECT_SOURCE_DIR}/res/pallomex.service.in)
+set(PALLOMEX_UNIT ${PROJECT_BINARY_DIR}/install/pallomex.service)
 install(CODE "
     set(PALLOMEX_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pallomex\")
     if(PALLOMEX_EXEC MATCHES \" \")
         set(PALLOMEX_EXEC \"\\\"\${PALLOMEX_EXEC}\\\"\")
     endif()
     configure_file(\"${PALLOMEX_DESKTOP_IN}\" \"${PALLOMEX_DESKTOP}\" @ONLY)
+    configure_file(\"${PALLOMEX_UNIT_IN}\" \"${PALLOMEX_UNIT}\" @ONLY)
 ")
 install(FILES ${PALLOMEX_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PALLOMEX_UNIT} DESTINATION lib/systemd/user)
 install(FILES res/pads.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     RENAME pallomex.svg)
 install(FILES docs/pallomex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -165,21 +165,37 @@ services_pipewire_quantum() {
         services_wait 20 services_pipewire_quantum_is "$1"
 }
 
-# services_start_xvfb: an Xvfb on the first free display from :90 upwards, exported as DISPLAY;
-# only on :$SERVICES_DISPLAY when that is set (a display number kept for one user).
+# services_start_xvfb: an Xvfb on a free display it picks itself (-displayfd: sockets and locks
+# that killed servers left behind are no obstacle), exported as DISPLAY; only on
+# :$SERVICES_DISPLAY when that is set (a display number kept for one user).
 services_start_xvfb() {
-    local n pid log first=90 last=190
-    if [ -n "${SERVICES_DISPLAY:-}" ]; then
-        first=$SERVICES_DISPLAY
-        last=$((SERVICES_DISPLAY + 1))
+    if [ -z "${SERVICES_DISPLAY:-}" ]; then
+        local n pid log="$SERVICES_LOGDIR/xvfb.log" chosen="$SERVICES_LOGDIR/xvfb.display"
+        mkdir -p "$SERVICES_LOGDIR"
+        : >"$chosen"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >"$log" 2>&1 </dev/null &
+        pid=$!
+        if services_wait 100 test -s "$chosen"; then
+            n=$(tr -dc '0-9' <"$chosen")
+            if services_wait 100 xdpyinfo -display ":$n" && services_alive "$pid"; then
+                services_track "Xvfb (:$n)" "$pid"
+                export DISPLAY=":$n"
+                services_note "Xvfb running on :$n (pid $pid)"
+                return 0
+            fi
+        fi
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        services_note "no Xvfb display could be started; its log:"
+        cat "$log" >&2
+        return 1
     fi
+    local n=$SERVICES_DISPLAY pid log
     mkdir -p "$SERVICES_LOGDIR"
-    for ((n = first; n < last; n++)); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        log="$SERVICES_LOGDIR/xvfb-$n.log"
+    log="$SERVICES_LOGDIR/xvfb-$n.log"
+    if ! [ -e "/tmp/.X11-unix/X$n" ] && ! [ -e "/tmp/.X$n-lock" ]; then
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$log" 2>&1 </dev/null &
         pid=$!
-        # Another run may have taken the same display a moment ago: then Xvfb exits, try the next.
         if services_wait 100 xdpyinfo -display ":$n" && services_alive "$pid"; then
             services_track "Xvfb (:$n)" "$pid"
             export DISPLAY=":$n"
@@ -188,9 +204,9 @@ services_start_xvfb() {
         fi
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-    done
-    services_note "no Xvfb display could be started; last log:"
-    [ -n "${log:-}" ] && cat "$log" >&2
+    fi
+    services_note "no Xvfb display could be started on :$n; its log:"
+    [ -e "$log" ] && cat "$log" >&2
     return 1
 }
 

@@ -1,8 +1,8 @@
 #include "app/Controls.h"
 
 #include "app/ControlKeys.h"
-#include "app/Settings.h"
 #include "app/Window.h"
+#include "app/core/Settings.h"
 #include "control/ControlTable.h"
 #include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"

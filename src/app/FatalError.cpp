@@ -8,11 +8,7 @@
 #include <iostream>
 #include <memory>
 
-namespace {
-
-// Whether the X display the toolkit would open can be opened: QApplication ends the process
-// where it cannot.
-bool displayOpens()
+bool FatalError::displayOpens()
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -20,8 +16,6 @@ bool displayOpens()
     XCloseDisplay(display);
     return true;
 }
-
-} // namespace
 
 int FatalError::tell(int& argc, char** argv, const std::string& text, int code, bool console)
 {

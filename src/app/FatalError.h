@@ -13,4 +13,7 @@ public:
 
     // Tells the error (the console line is the caller's when console is false) and returns code.
     static int tell(int& argc, char** argv, const std::string& text, int code, bool console = true);
+    // Whether the X display the toolkit would open can be opened: QApplication ends the process
+    // where it cannot.
+    static bool displayOpens();
 };

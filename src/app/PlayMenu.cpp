@@ -1,7 +1,7 @@
 #include "app/PlayMenu.h"
 
-#include "app/Settings.h"
 #include "app/Window.h"
+#include "app/core/Settings.h"
 #include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
 

@@ -1,18 +1,18 @@
 #include "app/Startup.h"
 
-#include "app/CommandLine.h"
 #include "app/Controls.h"
-#include "app/HistoryKeeper.h"
 #include "app/KeyRepeat.h"
-#include "app/QuitSignals.h"
-#include "app/Settings.h"
-#include "app/TakeKeeper.h"
 #include "app/Window.h"
+#include "app/core/CommandLine.h"
+#include "app/core/InstrumentCore.h"
+#include "app/core/QuitSignals.h"
+#include "app/core/Session.h"
+#include "app/core/Settings.h"
+#include "app/core/TakeKeeper.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
 #include "key/gfx/KeyStateLabel.h"
-#include "midi/MidiEngine.h"
-#include "midi/MidiPortWatcher.h"
+#include "midi/MidiPortPolicy.h"
 #include "pad/controller/PadController.h"
 #include "select/ChordSelector.h"
 #include "stat/PadStatistics.h"
@@ -22,29 +22,33 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QFileInfo>
 #include <QTimer>
+
+#include <csignal>
 
 #include <GL/freeglut.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
-Startup::Startup(
-    int& argc, char** argv, const CommandLine& line, Settings& settings, QuitSignals* quitSignals)
+Startup::Startup(int& argc, char** argv, const CommandLine& line, Settings& settings,
+    QuitSignals* quitSignals, Session* session)
     : _argc(argc)
     , _argv(argv)
     , _line(line)
     , _settings(settings)
     , _signals(quitSignals)
+    , _session(session)
     , _pixmap(ResourceLocator::pixmap("res/pallomex.png", "splash image"))
     , _splash(_pixmap)
 {
-    _splash.show();
+    // A program in a session starts hidden: no splash either.
+    if (!_session)
+        _splash.show();
 }
 
 void Startup::showMessage(QSplashScreen& splash, const char* message)
@@ -57,74 +61,31 @@ void Startup::showMessage(QSplashScreen& splash, const char* message)
     std::this_thread::sleep_for(std::chrono::microseconds(500000));
 }
 
-namespace {
-
-// What --starter opens: the selector's Triad column on pads 0-7 and its Seventh column on pads
-// 8-15, in octave 4, as Insert puts them there.
-const char* const STARTER_PAD_SET = "res/starter.xml";
-
-// The remapper whose notes go off should the program end by exit() (the X connection broke: the
-// toolkit exits at once, with no return from the event loop).
-MidiRemapper* s_exitRemapper = nullptr;
-HistoryKeeper* s_exitHistory = nullptr;
-
-void notesOffAtExit()
-{
-    if (MidiRemapper* remapper = s_exitRemapper) {
-        s_exitRemapper = nullptr;
-        remapper->releaseAll();
-    }
-    if (HistoryKeeper* history = s_exitHistory) {
-        s_exitHistory = nullptr;
-        history->save();
-    }
-}
-
-// The silence that parts two takes: PALLOMEX_TAKE_SILENCE seconds where set (tests that cannot
-// wait ten seconds), else the record's own.
-double takeSilence()
-{
-    const char* text = std::getenv("PALLOMEX_TAKE_SILENCE");
-    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
-    return seconds > 0.0 ? seconds : CaptureRecord::SILENCE_SECONDS;
-}
-
-} // namespace
-
 int Startup::run()
 {
     KeyState* keyState = KeyState::INSTANCE();
-    // The quit path, as far as start-up has come: every note off while the MIDI side still runs,
-    // then no cycle may reach the remapper or the pad grid once they start to go (this thread
-    // runs what is left of the MIDI side); the scene's fonts and glyph lists are released in its
-    // own context.
-    MidiEngine* engineUp = nullptr;
-    MidiRemapper* remapperUp = nullptr;
+    // The quit path, as far as start-up has come: the core's (every note off, no cycle reaching
+    // the pads, what was learned saved), then the scene's fonts and glyph lists are released in
+    // its own context.
+    std::unique_ptr<InstrumentCore> core;
     GLWidget* sceneUp = nullptr;
-    HistoryKeeper* historyUp = nullptr;
     Window* windowUp = nullptr;
     const auto quit = [&](int code) {
-        s_exitRemapper = nullptr;
-        s_exitHistory = nullptr;
         // The takes go before the window: nothing reaches them from here on.
         if (_signals)
             _signals->onCommand(SIGUSR1, nullptr);
         if (windowUp)
             windowUp->takeKeeper(nullptr);
-        if (remapperUp)
-            remapperUp->releaseAll();
-        if (engineUp)
-            engineUp->closeInput();
-        // Once no hit can be counted any more.
-        if (historyUp)
-            historyUp->save();
+        if (core)
+            core->quit();
         if (sceneUp)
             sceneUp->makeCurrent();
         return code;
     };
     // Each stage's message; true when a quitting signal came, and start-up ends there.
     const auto interrupted = [&](const char* message) {
-        showMessage(_splash, message);
+        if (!_session)
+            showMessage(_splash, message);
         return _signals && _signals->received() != 0;
     };
 
@@ -134,18 +95,10 @@ int Startup::run()
 
     if (interrupted("Initializing MIDI Engine"))
         return quit(0);
-    MidiEngine engine;
-    engine.initialize();
-    engineUp = &engine;
-    // Ports that appear, go or are picked in the MIDI menu, looked at five times a second.
-    MidiPortWatcher midiPorts(engine);
-    // The MIDI side only raises flags (the JACK server went away); the GUI thread tells.
-    QTimer midiStatus;
-    QObject::connect(&midiStatus, &QTimer::timeout, [&engine, &midiPorts] {
-        engine.reportStatus();
-        midiPorts.poll();
-    });
-    midiStatus.start(200);
+    // The engine on its ports, the remapper, the statistics with what was learned before.
+    core = std::make_unique<InstrumentCore>(
+        _session ? _session->clientId() : MidiPortPolicy::JACK_CLIENT, !_line.noHistory(), true);
+    MidiPortWatcher& midiPorts = core->ports();
 
     if (interrupted("Initializing UI"))
         return quit(0);
@@ -153,6 +106,7 @@ int Startup::run()
     window.resize(window.sizeHint());
     window.midiPorts(&midiPorts);
     sceneUp = &window.glWidget();
+    windowUp = &window;
     // A held key sends no releases until it is let go, however late its events are read
     // (PALLOMEX_DETECTABLE_REPEAT=0 leaves the server's repeats as they are: the timestamps
     // then tell them).
@@ -160,10 +114,8 @@ int Startup::run()
     window.detectableRepeat(
         (!detectable || std::string(detectable) != "0") && KeyRepeat::makeDetectable());
     // Said while the output has no port: the scene lights, but nothing sounds.
-    QObject::connect(&midiStatus, &QTimer::timeout, &window,
-        [&window, &midiPorts] { window.outputConnected(!midiPorts.current(false).empty()); });
-    window.outputConnected(!midiPorts.current(false).empty());
-    windowUp = &window;
+    core->onTick([&window, &core] { window.outputConnected(core->outputConnected()); });
+    window.outputConnected(core->outputConnected());
 
     if (interrupted("Initializing UI Components"))
         return quit(0);
@@ -171,26 +123,21 @@ int Startup::run()
 
     if (interrupted("Initializing PadController"))
         return quit(0);
-    PadController padController(engine);
+    PadController padController(core->remapper());
     window.glWidget().addGfxObject(&padController.padControllerObject());
     window.padController(&padController);
     keyState->addListener(&padController);
-    midiPorts.addListener(&padController.remapper());
     // After the remapper: a new output port hears the instrument once it is in place.
     midiPorts.addListener(&window);
-    remapperUp = &padController.remapper();
-    s_exitRemapper = remapperUp;
-    static const bool atExit = std::atexit(&notesOffAtExit) == 0;
-    (void)atExit;
     // Everything the output plays is kept, as takes to save; SIGUSR1 saves the last one.
-    TakeKeeper takes(engine, padController.remapper(), takeSilence());
+    TakeKeeper takes(core->engine(), padController.remapper(), TakeKeeper::silenceSeconds());
     window.takeKeeper(&takes);
     if (_signals)
         _signals->onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
 
     if (interrupted("Initializing ChordSelector"))
         return quit(0);
-    ChordSelector chordSelector(engine, padController.remapper());
+    ChordSelector chordSelector(core->engine(), padController.remapper());
     chordSelector.translate(80.0f, 0.0f, 0.0f);
     window.glWidget().addGfxObject(&chordSelector);
     window.chordSelector(&chordSelector);
@@ -206,24 +153,18 @@ int Startup::run()
 
     if (interrupted("Initializing Statistics"))
         return quit(0);
-    PadStatistics statistics;
+    PadStatistics& statistics = core->statistics();
     PadStatBoxPlot boxPlot(statistics);
     boxPlot.translate(-95.0f, -40.0f, 0.0f);
-    // What was learned before, read before the MIDI side counts into it, the box plot listening;
-    // a file that cannot be used says so once the window is up.
-    HistoryKeeper history(statistics, !_line.noHistory());
-    const QString historyProblem = history.load();
-    if (!historyProblem.isEmpty())
-        window.tellProblem(QStringLiteral("History not read"), historyProblem);
-    history.tell([&window](const QString& problem) {
+    // The core read the history before the plot listened: it shows what was read at once.
+    boxPlot.handleChange();
+    // A history file that could not be used says so once the window is up.
+    if (!core->historyProblem().isEmpty())
+        window.tellProblem(QStringLiteral("History not read"), core->historyProblem());
+    core->history().tell([&window](const QString& problem) {
         window.tellProblem(QStringLiteral("History not saved"), problem);
     });
-    window.history(&history);
-    historyUp = &history;
-    s_exitHistory = &history;
-    // Counted on the MIDI side, which loses no hit; the box plot hears of it on this thread.
-    padController.remapper().countInto(&statistics);
-
+    window.history(&core->history());
     window.boxPlot(&boxPlot);
     window.glWidget().addGfxObject(&boxPlot);
 
@@ -253,28 +194,33 @@ int Startup::run()
     controls.settings(&_settings);
     window.controls(&controls);
 
-    // The first press sounds: the pad set named on the command line, else (unless --empty) the one
-    // opened or saved last, else with --starter the starter set that ships with the program. One
-    // that does not load says so once the window is up and changes nothing: the next in that
-    // order is opened instead.
+    // The first press sounds: the first pad set of the order that opens. One that does not load
+    // says so once the window is up and changes nothing: the next in that order is opened.
     _settings.onProblem([&window](const std::string& problem) {
         std::cout << problem << std::endl;
         window.statusMessage(problem);
     });
     window.settings(&_settings);
+    // Under a session manager: the session's save, the window hidden on close, no questions.
+    if (_session)
+        window.session(_session);
     window.restoreSettings();
-    const bool named = !_line.padSet().isEmpty() && window.openPadSet(_line.padSet());
-    if (named) {
-        _settings.lastPadSet(QFileInfo(_line.padSet()).absoluteFilePath());
-    } else if (!_line.empty()) {
-        const QString last = _settings.lastPadSet();
-        if ((last.isEmpty() || !window.openPadSet(last)) && _line.starter())
-            window.openPadSet(QString::fromStdString(ResourceLocator::path(STARTER_PAD_SET)));
-    }
+    InstrumentCore::openFirstPadSet(
+        _line, _settings, _session, [&window](const QString& file, std::string& failure) {
+            return window.openPadSet(file, &failure);
+        });
 
     window.setPlayMode(false);
-    window.show();
-    _splash.finish(&window);
+    if (_session) {
+        _session->pads(&padController.remapper());
+        _session->opened();
+        // Shown as the session kept it; a new session starts hidden.
+        if (_settings.windowShown())
+            window.show();
+    } else {
+        window.show();
+        _splash.finish(&window);
+    }
     if (_signals) {
         if (_signals->received() != 0)
             return quit(0);
@@ -284,12 +230,14 @@ int Startup::run()
             QCoreApplication::quit();
         });
     }
-    // Pads left unsaved by a quit by signal.
-    window.offerUnsaved();
+    // Pads left unsaved by a quit by signal (never under a session manager: it keeps them).
+    if (!_session)
+        window.offerUnsaved();
 
     // finish() turns the event loop until the window shows: a Quit typed then came before exec()
-    // and would be lost, leaving a program without a window.
-    const int code = window.isVisible() ? QApplication::exec() : 0;
+    // and would be lost, leaving a program without a window. Under a session manager the
+    // window may stay hidden: the manager's SIGTERM ends the program.
+    const int code = (_session || window.isVisible()) ? QApplication::exec() : 0;
     if (_signals)
         _signals->onQuit(nullptr);
     return quit(code);

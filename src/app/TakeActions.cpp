@@ -1,9 +1,9 @@
 #include "app/TakeActions.h"
 
-#include "app/Settings.h"
 #include "app/TakeEntry.h"
-#include "app/TakeKeeper.h"
 #include "app/Window.h"
+#include "app/core/Settings.h"
+#include "app/core/TakeKeeper.h"
 
 #include <QAction>
 #include <QDrag>

@@ -2,16 +2,17 @@
 
 #include "app/Controls.h"
 #include "app/ControlsMenu.h"
-#include "app/HistoryKeeper.h"
 #include "app/InstrumentMenu.h"
 #include "app/KeysWindow.h"
 #include "app/MidiPortMenu.h"
 #include "app/PadSetFolder.h"
 #include "app/PlayMenu.h"
-#include "app/Settings.h"
 #include "app/TakeActions.h"
 #include "app/TakeEntry.h"
-#include "app/TakeKeeper.h"
+#include "app/core/HistoryKeeper.h"
+#include "app/core/Session.h"
+#include "app/core/Settings.h"
+#include "app/core/TakeKeeper.h"
 #include "app/file/PadSetFile.h"
 #include "gfx/object/GfxFtStringObject.h"
 #include "key/KeyState.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -41,6 +43,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -88,6 +91,7 @@ Window::Window()
     , _padScanCodes {}
     , _controls(nullptr)
     , _suggestedKeyPad(-1)
+    , _session(nullptr)
 {
     // "*" while the pad set has changed since it was opened or saved.
     setWindowTitle(tr("Chord Pallomex") + QStringLiteral("[*]"));
@@ -357,6 +361,9 @@ QList<QMessageBox*> Window::problemBoxes() const
 void Window::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The program's own show, not the window system's (a window restored from an icon).
+    if (_session && !event->spontaneous())
+        _session->windowShown(true);
     // Once the window is mapped, so that the boxes stand over it.
     QTimer::singleShot(0, this, [this] {
         const QList<QPair<QString, QString>> pending = _pendingProblems;
@@ -957,6 +964,8 @@ void Window::padSetChanged()
 void Window::showEdits()
 {
     setWindowModified(padSetModified());
+    if (_session && padSetModified())
+        _session->changed();
     if (_undoAction) {
         _undoAction->setEnabled(_edits && _edits->canUndo());
         _redoAction->setEnabled(_edits && _edits->canRedo());
@@ -984,6 +993,13 @@ bool Window::savePadSet()
 {
     if (!_padController)
         return false;
+    if (_session) {
+        std::string failure;
+        if (_session->save(failure))
+            return true;
+        tellProblem(tr("Session not saved"), QString::fromStdString(failure));
+        return false;
+    }
     const QString name = QFileDialog::getSaveFileName(
         this, tr("Save Pad Data File"), dialogFolder(), tr("XML Files (*.xml)"));
     if (name.isNull() || _quitting)
@@ -1015,7 +1031,7 @@ void Window::openPadDataFile()
         remember(name);
 }
 
-bool Window::loadPads(const QString& fileName, const QString& problem)
+bool Window::loadPads(const QString& fileName, const QString& problem, std::string* said)
 {
     std::string failure;
     bool loaded = false;
@@ -1026,12 +1042,14 @@ bool Window::loadPads(const QString& fileName, const QString& problem)
     });
     if (!loaded)
         tellProblem(problem, QString::fromStdString(failure));
+    if (said)
+        *said = failure;
     return loaded;
 }
 
-bool Window::openPadSet(const QString& fileName)
+bool Window::openPadSet(const QString& fileName, std::string* failure)
 {
-    if (!_padController || !loadPads(fileName, tr("Pad set not opened")))
+    if (!_padController || !loadPads(fileName, tr("Pad set not opened"), failure))
         return false;
     _playMenu->padSetLoaded();
     _padSetFile = _padSetPlace = QFileInfo(fileName).absoluteFilePath();
@@ -1043,7 +1061,8 @@ bool Window::openPadSet(const QString& fileName)
 
 bool Window::askToSave()
 {
-    if (_quitting || !padSetModified())
+    // A session manager keeps the pads: it asks for the saves, and a quit asks nothing.
+    if (_quitting || _session || !padSetModified())
         return true;
     QMessageBox box(QMessageBox::Question, tr("Save changes?"),
         tr("The pads have changed since they were last opened or saved."), QMessageBox::NoButton,
@@ -1066,6 +1085,12 @@ bool Window::askToSave()
 
 void Window::closeEvent(QCloseEvent* event)
 {
+    // The session manager quits the program; the close button only hides the window.
+    if (_session && !_quitting) {
+        event->ignore();
+        hide();
+        return;
+    }
     if (askToSave())
         event->accept();
     else
@@ -1081,7 +1106,7 @@ QString Window::unsavedFile()
 void Window::quitWithoutQuestions()
 {
     _quitting = true;
-    if (_padController && padSetModified()) {
+    if (_padController && !_session && padSetModified()) {
         const QString file = unsavedFile();
         QDir().mkpath(QFileInfo(file).absolutePath());
         if (PadSetFile::save(_padController->remapper(), file))
@@ -1094,7 +1119,7 @@ void Window::quitWithoutQuestions()
 void Window::offerUnsaved()
 {
     const QString file = unsavedFile();
-    if (!_padController || !QFileInfo::exists(file))
+    if (!_padController || _session || !QFileInfo::exists(file))
         return;
     QMessageBox box(QMessageBox::Question, tr("Restore unsaved pads?"),
         tr("The program ended last time with pads that were not saved. Restore them?"),
@@ -1351,4 +1376,45 @@ void Window::releaseSuggested()
     const auto pad = static_cast<unsigned int>(_suggestedKeyPad);
     _suggestedKeyPad = -1;
     releasePad(pad);
+}
+
+// ---- under a session manager ----
+
+void Window::session(Session* session)
+{
+    _session = session;
+    if (!session)
+        return;
+    _openAction->setEnabled(false);
+    _openAction->setStatusTip(tr("The session manager opens the session's pad set"));
+    _saveAction->setStatusTip(tr("Save the session's pad set and state"));
+    // File > Quit hides the window as its close button does: the session manager quits the
+    // program (SIGTERM).
+    disconnect(_quitAction, &QAction::triggered, this, &Window::close);
+    connect(_quitAction, &QAction::triggered, this, &Window::hide);
+    _quitAction->setStatusTip(tr("Hide the window; the session manager quits the program"));
+    // Hiding the last window is no reason to end.
+    QApplication::setQuitOnLastWindowClosed(false);
+    session->onSaved([this] {
+        _otherChanges = false;
+        if (_edits)
+            _edits->saved();
+        showEdits();
+    });
+    session->onShowGui([this](bool visible) {
+        if (!visible) {
+            hide();
+            return;
+        }
+        show();
+        raise();
+        activateWindow();
+    });
+}
+
+void Window::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (_session && !event->spontaneous() && !_quitting)
+        _session->windowShown(false);
 }

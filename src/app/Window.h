@@ -43,6 +43,7 @@ class Settings;
 class TakeActions;
 class TakeKeeper;
 class QTimer;
+class Session;
 
 // The main window: hosts the scene view, repaints it every 50 ms, offers the File, Edit, MIDI and
 // Help menus, shows the status line under the scene and turns computer keys into pad, key and
@@ -135,7 +136,7 @@ public:
     // Opens a pad set file, as an edit: the pads and their labels change together, or, when the
     // file does not load, nothing changes and the player is told why (console and message box).
     // The set opened is the one saved: unchanged.
-    bool openPadSet(const QString& fileName);
+    bool openPadSet(const QString& fileName, std::string* failure = nullptr);
     // The pad edits: undo and redo (Control+Z, Control+Shift+Z), and whether the set changed.
     PadSetEdits* padEdits() const { return _edits.get(); }
     // The pad set differs from what was opened or saved last: the title shows "*".
@@ -264,7 +265,7 @@ private:
     bool savePadSet();
     // A file's pads as one edit, the grid with them; a file that does not load is told under
     // that title and changes nothing.
-    bool loadPads(const QString& fileName, const QString& problem);
+    bool loadPads(const QString& fileName, const QString& problem, std::string* failure = nullptr);
     // A start folder for the file dialogs: the one used last.
     QString dialogFolder() const;
     void rememberFolder(const QString& fileName);
@@ -288,6 +289,19 @@ private:
     void applyOutputChannel(int channel);
     int padOfRelease(int key, quint32 code) const;
     void releaseKeyboardPads();
+    // ---- under a session manager ----
+public:
+    // File > Open... is disabled, File > Save... writes the session, the close button and File >
+    // Quit... hide the window, nothing asks before a quit and no unsaved.xml is kept; the session
+    // hears of every change to the pads and of the window showing or hiding, and its manager's show
+    // and hide reach the window. Null: as without a manager.
+    void session(Session* session);
+    Session* session() const { return _session; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
     // The pad set opened or saved, as the one to open next time.
     void remember(const QString& fileName);
     // A pad set of the folder, or the reason there is none.
@@ -355,4 +369,5 @@ private:
     QString _padSetFile;
     QString _padSetPlace;
     int _suggestedKeyPad;
+    Session* _session;
 };

@@ -2,6 +2,7 @@
 
 #include "music/scale/ModeFactory.h"
 
+#include <algorithm>
 #include <cassert>
 
 KeyState* KeyState::_singleton = nullptr;
@@ -36,6 +37,21 @@ void KeyState::mode(ScaleModeName n)
 void KeyState::addListener(KeyStateListener* listener)
 {
     _listeners.push_back(listener);
+}
+
+void KeyState::removeListener(KeyStateListener* listener)
+{
+    _listeners.erase(std::remove(_listeners.begin(), _listeners.end(), listener), _listeners.end());
+}
+
+std::string KeyState::keyText() const
+{
+    return KEY_PREFIX + getKeyString(key());
+}
+
+std::string KeyState::modeText() const
+{
+    return MODE_PREFIX + mode()->label();
 }
 
 void KeyState::fireStateChanged()

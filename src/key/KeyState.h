@@ -26,12 +26,18 @@ public:
     void playMode(bool play) { _playMode.store(play, std::memory_order_release); }
 
     void addListener(KeyStateListener* listener);
+    void removeListener(KeyStateListener* listener);
     void fireStateChanged();
 
     int scaleToNote(unsigned int degree, unsigned int octave) const;
     // The same in the current key and the given mode, whatever the current mode is.
     int scaleToNote(unsigned int degree, unsigned int octave, const ScaleMode& mode) const;
     static std::string getKeyString(int k);
+    static constexpr const char* KEY_PREFIX = "Key: ";
+    static constexpr const char* MODE_PREFIX = "Mode: ";
+    // What the key label shows: "Key: C", "Mode: Major".
+    std::string keyText() const;
+    std::string modeText() const;
 
 private:
     KeyState();

@@ -14,12 +14,13 @@ using Policy = MidiPortPolicy;
 
 } // namespace
 
-MidiEngine::MidiEngine()
+MidiEngine::MidiEngine(const std::string& jackClient, bool keyboard)
     : _ownClock(_thread)
     , _clock(&_ownClock)
     , _listenerCount(0)
     , _incoming(-1, -1, -1, 0)
     , _dispatching(false)
+    , _keyboard(keyboard)
     , _inputClosed(false)
     , _abandoned(false)
     , _external(false)
@@ -41,7 +42,7 @@ MidiEngine::MidiEngine()
     _unavailableReason = "the ALSA sequencer cannot be opened (" + alsaError + ")";
     _jack = std::make_unique<JackMidiClient>();
     std::string jackError;
-    if (_jack->open(Policy::JACK_CLIENT, jackError)) {
+    if (_jack->open(jackClient.c_str(), jackError)) {
         _unavailableReason.clear();
         _output.backend(_jack.get(), nullptr);
         _ownClock.jack(_jack.get());
@@ -68,7 +69,9 @@ void MidiEngine::initialize()
 {
     if (!available()) {
         std::cout << "MIDI unavailable: " << _unavailableReason
-                  << ". Pads play only from the computer keyboard." << std::endl;
+                  << (_keyboard ? ". Pads play only from the computer keyboard."
+                                : ". Nothing can be played.")
+                  << std::endl;
         return;
     }
     if (_jack) {
@@ -252,8 +255,10 @@ void MidiEngine::reportStatus()
 {
     if (stopped() && !_stopReported) {
         _stopReported = true;
-        std::cout << "MIDI has stopped: the JACK server has gone. Pads play only from the "
-                     "computer keyboard, without sound."
+        std::cout << (_keyboard ? "MIDI has stopped: the JACK server has gone. Pads play only "
+                                  "from the computer keyboard, without sound."
+                                : "MIDI has stopped: the JACK server has gone. Nothing can be "
+                                  "played.")
                   << std::endl;
     }
     const bool refused = _thread.priorityRefused() || (_alsa && _alsa->priorityRefused())

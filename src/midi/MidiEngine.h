@@ -5,6 +5,7 @@
 #include "midi/MidiEngineListener.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiPortOutput.h"
+#include "midi/MidiPortPolicy.h"
 #include "midi/MidiThread.h"
 
 #include <array>
@@ -43,8 +44,11 @@ public:
     enum class Backend { NONE, ALSA, JACK };
 
     // Creates the back end; never throws (a MIDI system that cannot be opened leaves the engine
-    // unavailable).
-    MidiEngine();
+    // unavailable). On JACK its one client takes jackClient as its name (a session manager gives
+    // each program one of its own). keyboard: the computer keyboard plays the pads too (the
+    // console lines say so where MIDI is missing).
+    explicit MidiEngine(
+        const std::string& jackClient = MidiPortPolicy::JACK_CLIENT, bool keyboard = true);
     // Stops the cycles first, lets what was sent go out, then closes the output and the input.
     ~MidiEngine() override;
 
@@ -182,6 +186,7 @@ private:
     MidiEvent _incoming;
     bool _dispatching;
     std::string _unavailableReason;
+    bool _keyboard;
     // No cycle of the MIDI thread reaches a listener any more (closeInput()).
     std::atomic<bool> _inputClosed;
     // A cycle did not let go when the input closed: nothing else may run the MIDI side.

@@ -3,6 +3,7 @@
 // Shared helpers of the application shell's GUI tests: bounded waits that keep the event loop
 // turning, the scene's projection from scene units to widget pixels, and a pad event recorder.
 
+#include "EventWait.h"
 #include "app/GLWidget.h"
 #include "midi/MidiEvent.h"
 #include "pad/midi/PadData.h"
@@ -88,15 +89,7 @@ private:
 // Processes events until the condition holds or the time is up; returns the condition.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitWithEvents(condition, timeoutMs);
 }
 
 // Shows a top-level widget and waits (bounded) until the X server has mapped it.

@@ -8,7 +8,7 @@
 #include "AppTestSupport.h"
 #include "TestKeyState.h"
 #include "app/MidiPortMenu.h"
-#include "app/Settings.h"
+#include "app/core/Settings.h"
 
 #include <QActionGroup>
 #include <QTemporaryDir>

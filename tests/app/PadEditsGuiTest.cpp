@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "TestChords.h"
 #include "TestKeyState.h"
-#include "app/Settings.h"
+#include "app/core/Settings.h"
 #include "app/file/PadSetFile.h"
 #include "key/KeyState.h"
 #include "pad/controller/PadSetEdits.h"

@@ -10,8 +10,8 @@
 #include "RecordingStages.h"
 #include "TestChords.h"
 #include "TestKeyState.h"
-#include "app/Settings.h"
 #include "app/Window.h"
+#include "app/core/Settings.h"
 #include "app/file/PadSetFile.h"
 #include "pad/midi/MidiRemapper.h"
 

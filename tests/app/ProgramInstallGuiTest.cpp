@@ -285,10 +285,11 @@ TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
     ASSERT_TRUE(install(prefix.path(), log)) << log.toStdString();
 
     const QDir p(prefix.path());
-    for (const char* file : { "bin/pallomex", "share/pallomex/fonts/FreeSans.ttf",
-             "share/pallomex/res/pallomex.png", "share/pallomex/res/pads.svg",
-             "share/pallomex/res/starter.xml", "share/applications/pallomex.desktop",
-             "share/icons/hicolor/scalable/apps/pallomex.svg", "share/man/man1/pallomex.1" })
+    for (const char* file :
+        { "bin/pallomex", "share/pallomex/fonts/FreeSans.ttf", "share/pallomex/res/pallomex.png",
+            "share/pallomex/res/pads.svg", "share/pallomex/res/starter.xml",
+            "share/applications/pallomex.desktop", "lib/systemd/user/pallomex.service",
+            "share/icons/hicolor/scalable/apps/pallomex.svg", "share/man/man1/pallomex.1" })
         EXPECT_TRUE(QFileInfo(p.filePath(file)).isFile())
             << file << " not installed: " << log.toStdString();
 
@@ -303,6 +304,20 @@ TEST(ProgramInstall, installedIntoAPrefixRunsFromTheRootFolder)
     EXPECT_TRUE(text.contains("\nExec=" + p.filePath("bin/pallomex") + " --starter\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\nIcon=pallomex\n")) << text.toStdString();
+    // Session managers list it among the programs they can manage.
+    EXPECT_TRUE(text.contains("\nX-NSM-Capable=true\n")) << text.toStdString();
+
+    // The user unit starts the program without a screen, with the starter set, after the sound
+    // server, and is wanted by the user's session.
+    QFile unit(p.filePath("lib/systemd/user/pallomex.service"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    const QString service = QString::fromUtf8(unit.readAll());
+    EXPECT_TRUE(
+        service.contains("\nExecStart=" + p.filePath("bin/pallomex") + " --no-gui --starter\n"))
+        << service.toStdString();
+    EXPECT_TRUE(service.contains("\nAfter=pipewire.service ")) << service.toStdString();
+    EXPECT_TRUE(service.contains("\n[Install]\nWantedBy=default.target\n"))
+        << service.toStdString();
 
     // The manual page is well-formed roff: groff warns of nothing.
     const ToolResult man

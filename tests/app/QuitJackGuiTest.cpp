@@ -150,21 +150,17 @@ TEST(QuitWithTheDisplay, TheNotesGoOffWhenTheXConnectionBreaks)
     PALLOMEX_REQUIRE_TOOLS("xdotool", "Xvfb");
     if (JackTestServer::alsaSequencerPresent())
         GTEST_SKIP() << "the ALSA sequencer opens here, so the program does not use JACK";
-    // An X server of the test's own, on the first free display from :140 up.
+    // An X server of the test's own, on a display it picks itself (-displayfd): sockets and locks
+    // that servers killed before left behind are its business, not the test's.
     QProcess xvfb;
     QString display;
-    for (int n = 140; n < 190 && display.isEmpty(); ++n) {
-        if (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n))
-            || QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
-            continue;
-        xvfb.start(
-            "Xvfb", { QString(":%1").arg(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
-        if (xvfb.waitForStarted(3000)
-            && apptest::waitUntil(
-                [&] { return QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)); }, 5000))
+    xvfb.start("Xvfb", { "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
+    if (xvfb.waitForStarted(3000)
+        && apptest::waitUntil([&] { return xvfb.canReadLine(); }, 10000)) {
+        bool ok = false;
+        const int n = QString::fromUtf8(xvfb.readLine()).trimmed().toInt(&ok);
+        if (ok)
             display = QString(":%1").arg(n);
-        else
-            xvfb.kill(), xvfb.waitForFinished(2000);
     }
     ASSERT_FALSE(display.isEmpty()) << "no Xvfb of the test's own";
     const QByteArray ownDisplay = qgetenv("DISPLAY");

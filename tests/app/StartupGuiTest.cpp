@@ -2,9 +2,9 @@
 // order, what each stage has built by the time the next message shows, the closing steps, and the
 // exit code of the event loop after Quit. The only case in this file: start-up runs once per
 // process (GLUT initialises once, and the key state keeps its listeners).
-#include "app/CommandLine.h"
-#include "app/Settings.h"
 #include "app/Startup.h"
+#include "app/core/CommandLine.h"
+#include "app/core/Settings.h"
 
 #include "AppTestSupport.h"
 #include "app/Window.h"

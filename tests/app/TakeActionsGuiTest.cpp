@@ -6,8 +6,8 @@
 
 #include "SmfDump.h"
 #include "TakeFixture.h"
-#include "app/Settings.h"
 #include "app/Window.h"
+#include "app/core/Settings.h"
 
 #include <QAction>
 #include <QApplication>

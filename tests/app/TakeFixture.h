@@ -5,7 +5,7 @@
 // microseconds), pads labelled as a player labels them, and a take keeper whose takes part after
 // a short silence, so that no test waits ten seconds.
 
-#include "app/TakeKeeper.h"
+#include "app/core/TakeKeeper.h"
 
 #include "AppTestSupport.h"
 #include "TestChords.h"

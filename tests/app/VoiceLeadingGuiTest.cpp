@@ -9,7 +9,7 @@
 #include "TestChords.h"
 #include "TestKeyState.h"
 #include "app/MidiPortMenu.h"
-#include "app/Settings.h"
+#include "app/core/Settings.h"
 #include "pad/controller/PadController.h"
 #include "pad/midi/MidiRemapper.h"
 

@@ -2,8 +2,8 @@
 
 #include "key/KeyState.h"
 
-const std::string keyText = "Key: ";
-const std::string modeText = "Mode: ";
+const std::string keyText = KeyState::KEY_PREFIX;
+const std::string modeText = KeyState::MODE_PREFIX;
 
 namespace {
 

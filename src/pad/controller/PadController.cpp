@@ -11,11 +11,26 @@
 
 PadController::PadController(MidiEngine& engine)
     : _padControllerObject()
-    , _remapper(engine)
+    , _own(std::make_unique<MidiRemapper>(engine))
+    , _remapper(*_own)
 {
     _remapper.initialize();
     engine.addListener(&_remapper.listener());
     _remapper.addPadEventListener(&_padControllerObject);
+}
+
+PadController::PadController(MidiRemapper& remapper)
+    : _padControllerObject()
+    , _remapper(remapper)
+{
+    _remapper.addPadEventListener(&_padControllerObject);
+    updateUI();
+}
+
+PadController::~PadController()
+{
+    if (!_own)
+        _remapper.removePadEventListener(&_padControllerObject);
 }
 
 void PadController::handleKeyStateChanged()

@@ -4,6 +4,8 @@
 #include "pad/gfx/PadControllerObject.h"
 #include "pad/midi/MidiRemapper.h"
 
+#include <memory>
+
 class Chord;
 class MidiEngine;
 
@@ -12,7 +14,12 @@ class MidiEngine;
 // grid hears of hits when the GUI thread drains the remapper's pad events (drainEvents()).
 class PadController : public KeyStateListener {
 public:
+    // With a remapper of its own on the engine.
     explicit PadController(MidiEngine& engine);
+    // On a remapper that outlives it (the program's, running already): the grid hears its events
+    // until this goes.
+    explicit PadController(MidiRemapper& remapper);
+    ~PadController() override;
 
     // The notes follow the new key or mode; the labels stay.
     void handleKeyStateChanged() override;
@@ -27,13 +34,15 @@ public:
 
     PadControllerObject& padControllerObject() { return _padControllerObject; }
     MidiRemapper& remapper() { return _remapper; }
+    const MidiRemapper& remapper() const { return _remapper; }
 
 private:
     void showChord(unsigned int id, const Chord& chord);
     // An emptied pad loses its suggestion glow.
     void putOut(unsigned int id);
 
-    // Declared before the remapper so that the remapper goes first on destruction.
+    // Declared before the remapper so that a remapper of its own goes first on destruction.
     PadControllerObject _padControllerObject;
-    MidiRemapper _remapper;
+    std::unique_ptr<MidiRemapper> _own;
+    MidiRemapper& _remapper;
 };

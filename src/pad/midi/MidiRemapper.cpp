@@ -297,6 +297,11 @@ void MidiRemapper::addPadEventListener(PadEventListener* listener)
     _listeners.push_back(listener);
 }
 
+void MidiRemapper::removePadEventListener(PadEventListener* listener)
+{
+    _listeners.erase(std::remove(_listeners.begin(), _listeners.end(), listener), _listeners.end());
+}
+
 void MidiRemapper::drainEvents()
 {
     PadEventQueue& events = _chain->events();

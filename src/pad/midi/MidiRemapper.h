@@ -85,6 +85,9 @@ public:
 
     // Listeners of the pad events the GUI thread drains; safe at any time.
     void addPadEventListener(PadEventListener* listener);
+    void removePadEventListener(PadEventListener* listener);
+    // The program is going: nothing is drained to the listeners any more (they may go first).
+    void quiet() { _quiet = true; }
     // Hands every pad event the MIDI side queued to the listeners, in registration order, and
     // frees the tables it let go. Then, once, the counter's own listeners when a drained hit was
     // counted. A new kind of loss is said on the console and to the loss listener.

@@ -1,8 +1,14 @@
-#include "app/Settings.h"
+#include "app/core/Settings.h"
 
 #include "midi/PlayState.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cstring>
 
 namespace {
 
@@ -25,6 +31,56 @@ const char* const PROGRAM = "midi/program";
 const char* const OUTPUT_CHANNEL = "midi/outputChannel";
 const char* const FOLDER = "padSet/folder";
 const char* const LAST_MIDI_FOLDER = "takes/lastFolder";
+const char* const WINDOW_SHOWN = "window/shown";
+
+// Not a session's: they name the user's files.
+bool userOnly(const char* key)
+{
+    return std::strcmp(key, LAST_PAD_SET) == 0 || std::strcmp(key, FOLDER) == 0;
+}
+
+// What a session's file holds, each with what it reads as until it is set.
+const std::pair<const char*, QVariant> SESSION_KEYS[] = {
+    { VOICE_LEADING, false },
+    { KEY, 0 },
+    { MODE, 0 },
+    { SUGGEST_MODE, 0 },
+    { OCTAVE, 4 },
+    { PROGRAM, -1 },
+    { OUTPUT_CHANNEL, 0 },
+    { WINDOW_SHOWN, false },
+};
+
+// What a key reads as until it is set.
+QVariant fallbackOf(const char* key)
+{
+    for (const auto& [kept, fallback] : SESSION_KEYS)
+        if (std::strcmp(kept, key) == 0)
+            return fallback;
+    return QString();
+}
+
+// The scratch copy a session's settings change in: the session's file as it is (when there is
+// one), in a folder of the program's own. problem says why the file could not be read.
+QString scratchCopy(const QString& sessionFile, QTemporaryDir& scratch, std::string& problem)
+{
+    const QString copy = scratch.filePath(QStringLiteral("state.conf"));
+    if (!scratch.isValid()) {
+        problem = "Failed to load file: " + sessionFile.toStdString()
+            + ": no room for its scratch copy";
+        return copy;
+    }
+    if (!QFileInfo::exists(sessionFile))
+        return copy;
+    QFile file(sessionFile);
+    if (!file.open(QIODevice::ReadOnly) || !QFile::copy(sessionFile, copy)) {
+        problem = "Failed to load file: " + sessionFile.toStdString() + ": "
+            + file.errorString().toStdString();
+        return copy;
+    }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copy;
+}
 
 } // namespace
 
@@ -33,10 +89,27 @@ Settings::Settings()
 {
 }
 
+Settings::Settings(const QString& sessionFile)
+    : _sessionFile(sessionFile)
+    , _scratch(std::make_unique<QTemporaryDir>())
+    , _settings(scratchCopy(sessionFile, *_scratch, _loadProblem), QSettings::IniFormat)
+{
+    if (_loadProblem.empty() && _settings.status() == QSettings::FormatError)
+        _loadProblem
+            = "Failed to load file: " + sessionFile.toStdString() + ": not a settings file";
+    for (const char* key : { LAST_PAD_SET, FOLDER })
+        _settings.remove(key);
+}
+
 void Settings::keep(const char* key, const QVariant& value, const char* what)
 {
+    if (session() && userOnly(key))
+        return;
+    const bool changed = _settings.value(key, fallbackOf(key)).toString() != value.toString();
     _settings.setValue(key, value);
     _settings.sync();
+    if (changed && _changed)
+        _changed();
     if (_settings.status() != QSettings::AccessError || _refused.count(key) != 0)
         return;
     _refused.insert(key);
@@ -133,6 +206,45 @@ QString Settings::folder() const
 void Settings::folder(const QString& folder)
 {
     keep(FOLDER, folder, "The folder of the file dialogs");
+}
+
+bool Settings::windowShown() const
+{
+    return !session() || _settings.value(WINDOW_SHOWN, false).toBool();
+}
+
+void Settings::windowShown(bool shown)
+{
+    if (session())
+        keep(WINDOW_SHOWN, shown, "Whether the window shows");
+}
+
+bool Settings::save(std::string& failure)
+{
+    if (!session())
+        return true;
+    // Whole: every value of a session, its defaults included.
+    for (const auto& [key, fallback] : SESSION_KEYS)
+        if (!_settings.contains(key))
+            _settings.setValue(key, fallback);
+    _settings.sync();
+    const std::string said = "Failed to save file: " + _sessionFile.toStdString() + ": ";
+    QFile copy(_settings.fileName());
+    if (_settings.status() != QSettings::NoError || !copy.open(QIODevice::ReadOnly)) {
+        failure = said + "its scratch copy cannot be read";
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(_sessionFile).absolutePath())) {
+        failure = said + "its folder cannot be made";
+        return false;
+    }
+    // A temporary file in the same folder, renamed over the old one once complete.
+    QSaveFile file(_sessionFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(copy.readAll()) < 0 || !file.commit()) {
+        failure = said + file.errorString().toStdString();
+        return false;
+    }
+    return true;
 }
 
 QString Settings::lastMidiFolder() const

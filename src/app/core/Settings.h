@@ -4,19 +4,28 @@
 
 #include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 // The program's one settings object: what it keeps between runs apart from what the suggestions
-// learned and the pad sets. A file of QSettings under $XDG_CONFIG_HOME/pallomex/ ("pallomex.conf"),
-// written at each change. A setting that cannot be kept (the file cannot be written) is said
-// once, to whoever listens. GUI thread.
+// learned and the pad sets. The user's: a file of QSettings under $XDG_CONFIG_HOME/pallomex/
+// ("pallomex.conf"), written at each change. A session's (under a session manager): the
+// session's "state.conf", read once into a scratch copy of its own that takes the changes, and
+// written whole only by save(); the user's file is then neither read nor written. A setting that
+// cannot be kept (the file cannot be written) is said once, to whoever listens. GUI thread.
 class Settings {
 public:
-    // The file under the configuration folder of the moment ($XDG_CONFIG_HOME, else ~/.config).
+    // The user's: the file under the configuration folder of the moment ($XDG_CONFIG_HOME, else
+    // ~/.config).
     Settings();
+    // A session's, kept in sessionFile: what the file holds is read now when it exists
+    // (loadProblem() says when it cannot be). The last pad set and the dialogs' folder are not a
+    // session's: they read empty and are not kept.
+    explicit Settings(const QString& sessionFile);
 
     // The pad set opened or saved last, empty for none.
     QString lastPadSet() const;
@@ -53,23 +62,43 @@ public:
     // The folder the file dialogs used last, empty for none.
     QString folder() const;
     void folder(const QString& folder);
+    // Whether the main window shows: a session's keeps it (hidden until shown once); the user's
+    // window always shows.
+    bool windowShown() const;
+    void windowShown(bool shown);
 
     // Told once for each setting that cannot be kept, in one line that names it and the file.
     void onProblem(std::function<void(const std::string&)> told) { _told = std::move(told); }
     // The folder a MIDI file was saved to last (the take dialogs' own), empty for none.
     QString lastMidiFolder() const;
     void lastMidiFolder(const QString& folder);
+    // Told after a kept value changed (set to what it was, nothing changed).
+    void onChange(std::function<void()> changed) { _changed = std::move(changed); }
+
+    // A session's settings, not the user's.
+    bool session() const { return !_sessionFile.isEmpty(); }
+    // Why a session's file could not be read, empty when it was read or is not there.
+    const std::string& loadProblem() const { return _loadProblem; }
+    // A session's: every value to its file at once (a temporary file in the same folder, renamed
+    // over it once complete). False, with the line that says why in failure.
+    bool save(std::string& failure);
 
     // Where the settings are kept.
-    QString fileName() const { return _settings.fileName(); }
+    QString fileName() const { return session() ? _sessionFile : _settings.fileName(); }
     // Written to the file now (it is written at quit and now and then anyway).
     void sync() { _settings.sync(); }
 
 private:
     void keep(const char* key, const QVariant& value, const char* what);
 
+    // A session's file, its scratch copy's folder and why it could not be read; all empty for
+    // the user's.
+    QString _sessionFile;
+    std::unique_ptr<QTemporaryDir> _scratch;
+    std::string _loadProblem;
     QSettings _settings;
     std::function<void(const std::string&)> _told;
+    std::function<void()> _changed;
     // The settings said not to be kept.
     std::set<std::string> _refused;
 };

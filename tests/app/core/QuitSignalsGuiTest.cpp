@@ -1,6 +1,6 @@
-#include "app/QuitSignals.h"
+#include "app/core/QuitSignals.h"
 
-#include "AppTestSupport.h"
+#include "../AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -74,6 +74,9 @@ public:
     void drain();
     CaptureRecord& record() { return _record; }
 
+    // The silence that parts two takes: PALLOMEX_TAKE_SILENCE seconds where set (tests that
+    // cannot wait ten seconds), else the record's own.
+    static double silenceSeconds();
     // $XDG_MUSIC_DIR from `xdg-user-dir MUSIC`, else ~/Music where it exists, else home.
     static QString musicFolder();
     // $XDG_CACHE_HOME/pallomex/takes: where a dragged take is written.

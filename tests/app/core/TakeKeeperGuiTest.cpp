@@ -2,10 +2,10 @@
 // the music folder, "all" keeps every take and the silences between them, nothing recorded writes
 // nothing, a failed write leaves nothing behind and says why, a held pad ends at the save, and
 // the drag folder forgets what is older than a day. The files are read back with python3-mido.
-#include "app/TakeKeeper.h"
+#include "app/core/TakeKeeper.h"
 
+#include "../TakeFixture.h"
 #include "SmfDump.h"
-#include "TakeFixture.h"
 
 #include <QDateTime>
 #include <QDir>

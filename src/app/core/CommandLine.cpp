@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/core/CommandLine.h"
 
 #include <QCommandLineParser>
 
@@ -30,17 +30,28 @@ QStringList withoutGlutOptions(const QStringList& arguments)
     return kept;
 }
 
-} // namespace
-
-bool CommandLine::asksForHelp(int argc, char** argv)
+// Whether the raw line holds the option, long or short, before any "--".
+bool rawOption(int argc, char** argv, const char* longName, const char* shortName)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0)
             return false;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        if (std::strcmp(argv[i], longName) == 0 || std::strcmp(argv[i], shortName) == 0)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool CommandLine::asksForHelp(int argc, char** argv)
+{
+    return rawOption(argc, argv, "--help", "-h");
+}
+
+bool CommandLine::asksForNoGui(int argc, char** argv)
+{
+    return rawOption(argc, argv, "--no-gui", "-g");
 }
 
 CommandLine::CommandLine(const QStringList& arguments)
@@ -50,6 +61,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     , _starter(false)
     , _noHistory(false)
     , _noControls(false)
+    , _noGui(false)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -62,12 +74,17 @@ CommandLine::CommandLine(const QStringList& arguments)
     const QCommandLineOption noHistoryOption(QStringLiteral("no-history"),
         QStringLiteral("Neither read nor write what the suggestions learned "
                        "(also PALLOMEX_HISTORY=0)."));
+    const QCommandLineOption noGuiOption(
+        QStringList { QStringLiteral("g"), QStringLiteral("no-gui") },
+        QStringLiteral("Run without a display: no window, the status line on the console, "
+                       "played from the MIDI controller."));
     parser.addOption(emptyOption);
     parser.addOption(starterOption);
     const QCommandLineOption noControlsOption(QStringLiteral("no-controls"),
         QStringLiteral("Neither read nor write the controls bound to commands."));
     parser.addOption(noHistoryOption);
     parser.addOption(noControlsOption);
+    parser.addOption(noGuiOption);
     parser.addPositionalArgument(QStringLiteral("file"),
         QStringLiteral("A pad set (XML) to open at start."), QStringLiteral("[file]"));
     // Without the application object the parser cannot know the program's name.
@@ -82,6 +99,7 @@ CommandLine::CommandLine(const QStringList& arguments)
     _help = parser.isSet(helpOption);
     _empty = parser.isSet(emptyOption);
     _starter = parser.isSet(starterOption);
+    _noGui = parser.isSet(noGuiOption);
     const char* history = std::getenv("PALLOMEX_HISTORY");
     _noHistory = parser.isSet(noHistoryOption) || (history && std::strcmp(history, "0") == 0);
     _noControls = parser.isSet(noControlsOption);

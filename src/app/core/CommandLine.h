@@ -4,9 +4,9 @@
 #include <QStringList>
 
 // The program's own command line, parsed in one place: a pad set to open, --empty, --starter,
-// --no-history (and PALLOMEX_HISTORY=0), --no-controls, --help. Qt's and GLUT's own options are
-// theirs: Qt takes its options out of the arguments before this sees them, and GLUT's are let
-// through. GUI thread.
+// --no-history (and PALLOMEX_HISTORY=0), --no-controls, --no-gui (-g), --help. Qt's and GLUT's own
+// options are theirs: Qt takes its options out of the arguments before this sees them, and GLUT's
+// are let through. GUI thread.
 class CommandLine {
 public:
     // The arguments, the program's name first (QCoreApplication::arguments()).
@@ -14,6 +14,8 @@ public:
     // Whether the raw line asks for --help (or -h): answered before the application object,
     // which needs a display, exists.
     static bool asksForHelp(int argc, char** argv);
+    // Whether the raw line asks for --no-gui (or -g): the kind of application object depends on it.
+    static bool asksForNoGui(int argc, char** argv);
 
     // False when the line does not parse; error() says why.
     bool ok() const { return _ok; }
@@ -32,6 +34,8 @@ public:
     bool noHistory() const { return _noHistory; }
     // Neither read nor write the controls file.
     bool noControls() const { return _noControls; }
+    // Run without a display: no window, no OpenGL, the status line on the console.
+    bool noGui() const { return _noGui; }
 
 private:
     bool _ok;
@@ -43,4 +47,5 @@ private:
     bool _starter;
     bool _noHistory;
     bool _noControls;
+    bool _noGui;
 };

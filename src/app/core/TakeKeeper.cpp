@@ -1,4 +1,4 @@
-#include "app/TakeKeeper.h"
+#include "app/core/TakeKeeper.h"
 
 #include "midi/MidiEngine.h"
 #include "pad/midi/MidiRemapper.h"
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 TakeKeeper::TakeKeeper(MidiEngine& engine, MidiRemapper& remapper, double silenceSeconds)
@@ -178,6 +179,13 @@ QString TakeKeeper::writeForDrag()
         return QString();
     }
     return path;
+}
+
+double TakeKeeper::silenceSeconds()
+{
+    const char* text = std::getenv("PALLOMEX_TAKE_SILENCE");
+    const double seconds = text ? std::strtod(text, nullptr) : 0.0;
+    return seconds > 0.0 ? seconds : CaptureRecord::SILENCE_SECONDS;
 }
 
 QString TakeKeeper::musicFolder()

@@ -1,4 +1,4 @@
-#include "app/HistoryKeeper.h"
+#include "app/core/HistoryKeeper.h"
 
 #include "stat/PadStatistics.h"
 

@@ -1,8 +1,8 @@
 // When the history file is written: within a few seconds of a change even while changes keep
 // coming (a player who never pauses), and not again when nothing changed.
-#include "app/HistoryKeeper.h"
+#include "app/core/HistoryKeeper.h"
 
-#include "AppTestSupport.h"
+#include "../AppTestSupport.h"
 #include "stat/PadStatistics.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/QuitSignals.h"
+#include "app/core/QuitSignals.h"
 
 #include <QSocketNotifier>
 
