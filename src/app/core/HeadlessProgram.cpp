@@ -1,6 +1,9 @@
 #include "app/core/HeadlessProgram.h"
 
+#include "app/core/ControlKeeper.h"
+#include "app/core/PadSetFolder.h"
 #include "app/core/TakeKeeper.h"
+#include "music/scale/ModeFactory.h"
 
 #include "app/core/CommandLine.h"
 #include "app/core/ConsoleStatus.h"
@@ -25,6 +28,10 @@ HeadlessProgram::HeadlessProgram(
     , _signals(quitSignals)
     , _session(session)
     , _core(nullptr)
+    , _console(nullptr)
+    , _takes(nullptr)
+    , _controls(nullptr)
+    , _suggest(SuggestMode::TONAL)
 {
 }
 
@@ -64,7 +71,8 @@ int HeadlessProgram::run()
     remapper.play().tempo(_settings.tempo());
     remapper.play().velocityCurve(_settings.velocityCurve());
     remapper.sustain(_settings.sustain());
-    SuggestMode suggest = SuggestMode::TONAL;
+    SuggestMode& suggest = _suggest;
+    suggest = SuggestMode::TONAL;
     for (int i = 0; i < 3 && static_cast<int>(suggest) != _settings.suggestMode(); ++i)
         suggest = nextSuggestMode(suggest);
     // No one edits the pads here: every hit is played to be counted.
@@ -74,8 +82,11 @@ int HeadlessProgram::run()
     console.suggestMode(suggest);
 
     InstrumentCore::openFirstPadSet(
-        _line, _settings, _session, [&remapper](const QString& file, std::string& failure) {
-            return PadSetFile::load(remapper, file, &failure);
+        _line, _settings, _session, [this, &remapper](const QString& file, std::string& failure) {
+            if (!PadSetFile::load(remapper, file, &failure))
+                return false;
+            _padSetPlace = file;
+            return true;
         });
 
     // What a frame would have drained, when the pads pile up faster than the ticks drain them.
@@ -108,6 +119,15 @@ int HeadlessProgram::run()
     // Everything the output plays is kept, as takes; SIGUSR1 saves the last one.
     TakeKeeper takes(core.engine(), remapper, TakeKeeper::silenceSeconds());
     _signals.onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
+    _takes = &takes;
+    // The controls bound to commands, as with a window; learning starts from a bound control
+    // (the learn command), there being no F2.
+    ControlKeeper controls(remapper, *this, !_line.noControls(), ControlsFile::defaultPath(),
+        "Learn: move a bound control to pick its command");
+    controls.load();
+    controls.settings(&_settings);
+    _controls = &controls;
+    _console = &console;
 
     console.start();
     if (_session) {
@@ -118,6 +138,9 @@ int HeadlessProgram::run()
     const int code = _signals.received() != 0 ? 0 : QCoreApplication::exec();
     _signals.onQuit(nullptr);
     _signals.onCommand(SIGUSR1, nullptr);
+    _console = nullptr;
+    _takes = nullptr;
+    _controls = nullptr;
     core.quit();
     keyState->removeListener(this);
     _core = nullptr;
@@ -136,4 +159,103 @@ bool HeadlessProgram::handlePortChange(MidiPortChange change)
     if (change == MidiPortChange::OUTPUT_CHANGED && _core && program >= 0 && program < 128)
         _core->remapper().program(program);
     return true;
+}
+
+// ---- the controls' commands ----
+
+void HeadlessProgram::runCommand(ControlCommand command, unsigned int value, bool done)
+{
+    if (!_core || !_console)
+        return;
+    MidiRemapper& remapper = _core->remapper();
+    KeyState* keyState = KeyState::INSTANCE();
+    const PlayState play = remapper.play().state();
+    switch (command) {
+    case ControlCommand::KEY_UP:
+    case ControlCommand::KEY_DOWN:
+    case ControlCommand::MODE_NEXT:
+    case ControlCommand::MODE_PREVIOUS:
+        if (command == ControlCommand::KEY_UP || command == ControlCommand::KEY_DOWN)
+            keyState->key((keyState->key() + (command == ControlCommand::KEY_UP ? 1 : 11)) % 12);
+        else if (command == ControlCommand::MODE_NEXT)
+            keyState->mode(ModeFactory::nextMode(keyState->mode()->name()));
+        else
+            keyState->mode(ModeFactory::prevMode(keyState->mode()->name()));
+        _settings.key(keyState->key());
+        _settings.mode(static_cast<int>(keyState->mode()->name()));
+        break;
+    case ControlCommand::EDIT_PLAY:
+        keyState->playMode(!keyState->playMode());
+        _console->field(StatusLine::PLAY, keyState->playMode() ? "Play" : "Edit");
+        break;
+    case ControlCommand::SUGGEST_MODE_NEXT:
+        _suggest = nextSuggestMode(_suggest);
+        _console->suggestMode(_suggest);
+        _settings.suggestMode(static_cast<int>(_suggest));
+        break;
+    case ControlCommand::VOICE_LEADING:
+        remapper.voiceLeading(!remapper.voiceLeading());
+        _settings.voiceLeading(remapper.voiceLeading());
+        _console->field(StatusLine::VOICE_LEADING, remapper.voiceLeading() ? "Voice leading" : "");
+        break;
+    case ControlCommand::PANIC:
+        if (done)
+            std::cout << "All notes off" << std::endl;
+        else
+            remapper.panic();
+        break;
+    case ControlCommand::STYLE_NEXT:
+    case ControlCommand::STYLE_PREVIOUS:
+        std::cout << "Play style: " << PlaySettings::label(play.settings.style) << std::endl;
+        break;
+    case ControlCommand::LATCH:
+        std::cout << (play.latch ? "Latch: on" : "Latch: off") << std::endl;
+        break;
+    case ControlCommand::TAP_TEMPO:
+    case ControlCommand::TEMPO:
+        std::cout << "Tempo: " << PlayState::tempoText(play.internalTempo) << " BPM" << std::endl;
+        break;
+    case ControlCommand::PAD_SET_NEXT:
+    case ControlCommand::PAD_SET_PREVIOUS:
+    case ControlCommand::PAD_SET_SELECT: {
+        const QString file = command == ControlCommand::PAD_SET_SELECT
+            ? PadSetFolder::at(_padSetPlace, value)
+            : PadSetFolder::step(_padSetPlace, command == ControlCommand::PAD_SET_NEXT ? 1 : -1);
+        if (file.isEmpty()) {
+            std::cout << "No folder of pad sets: open a pad set first" << std::endl;
+            break;
+        }
+        // A file that does not load is stepped past next time, and has said why.
+        _padSetPlace = file;
+        std::string failure;
+        if (!PadSetFile::load(remapper, file, &failure)) {
+            std::cout << failure << std::endl;
+            break;
+        }
+        _settings.lastPadSet(file);
+        if (_controls)
+            _controls->padsMoved();
+        std::cout << "Pad set: " << file.toStdString() << std::endl;
+        break;
+    }
+    case ControlCommand::SAVE_TAKE:
+        if (_takes)
+            _takes->saveTake();
+        break;
+    default:
+        break;
+    }
+}
+
+void HeadlessProgram::learnStatus(const std::string& text)
+{
+    if (_console)
+        _console->field(StatusLine::LEARN, text);
+}
+
+void HeadlessProgram::statusMessage(const std::string& text)
+{
+    // What the console has not said already (a bound control is said where it is bound).
+    if (text.rfind("Bound ", 0) != 0)
+        std::cout << text << std::endl;
 }

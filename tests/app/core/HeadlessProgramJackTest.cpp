@@ -7,6 +7,7 @@
 #include "ProgramHeadless.h"
 
 #include "JackClientWatch.h"
+#include "control/ControlsFile.h"
 #include "midi/MidiPortPolicy.h"
 #include "stat/HistoryFile.h"
 
@@ -178,5 +179,56 @@ TEST_F(HeadlessProgram, SigusrOneSavesTheLastTake)
     EXPECT_TRUE(program.output().contains("(2 chords, ")) << program.output().toStdString();
     EXPECT_EQ(heardFor({ 0x90, 36, 100 }, 3).size(), 3u) << "it stopped playing";
     heardFor({ 0x80, 36, 0 }, 3);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+}
+
+// The controls file as with a window: bound controls run their commands without a screen (key
+// up on the pads, the next style, save-take), and the learn command learns a control: the next
+// bound control moved picks its command, the next unbound one binds to it and is kept.
+TEST_F(HeadlessProgram, ControlsRunAndLearnWithoutAScreen)
+{
+    const std::string file = (home.path() + "/config/pallomex/controls.xml").toStdString();
+    const auto cc = [](std::uint8_t number) {
+        return ControlSource { ControlSource::CC, 0, number };
+    };
+    std::string reason;
+    ASSERT_TRUE(ControlsFile(file).write(
+        { { cc(20), ControlCommand::KEY_UP }, { cc(21), ControlCommand::STYLE_NEXT },
+            { cc(22), ControlCommand::LEARN }, { cc(23), ControlCommand::SAVE_TAKE } },
+        reason))
+        << reason;
+    env.insert("XDG_MUSIC_DIR", home.path() + "/Music");
+    startPlaying({ "--no-gui", "--starter" });
+    const auto press = [&](std::uint8_t number) {
+        EXPECT_TRUE(controller.send({ 0xB0, number, 127 }));
+        EXPECT_TRUE(controller.send({ 0xB0, number, 0 }));
+        waitUntil([] { return false; }, 300);
+    };
+    press(20);
+    EXPECT_EQ(heardFor({ 0x90, 36, 100 }, 3),
+        (std::vector<Bytes> { { 0x90, 61, 100 }, { 0x90, 65, 100 }, { 0x90, 68, 100 } }));
+    heardFor({ 0x80, 36, 0 }, 3);
+    press(21);
+    EXPECT_TRUE(program.waitForOutput("Play style: Strum up")) << program.output().toStdString();
+
+    press(22);
+    EXPECT_TRUE(program.waitForOutput("Learn: move a bound control to pick its command"));
+    press(20);
+    EXPECT_TRUE(program.waitForOutput("Learn: move a control for Key up"));
+    press(25);
+    ASSERT_TRUE(program.waitForOutput("Bound CC 25 on channel 1 to Key up"))
+        << program.output().toStdString();
+    press(25);
+    const std::vector<Bytes> d = heardFor({ 0x90, 36, 100 }, 3);
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.front(), (Bytes { 0x90, 62, 100 })) << "the learned control ran no key up";
+    heardFor({ 0x80, 36, 0 }, 3);
+    std::vector<ControlBinding> kept;
+    ASSERT_EQ(ControlsFile(file).read(kept, reason), ControlsFile::Read::LOADED) << reason;
+    EXPECT_EQ(kept.size(), 5u);
+
+    waitUntil([] { return false; }, 400);
+    press(23);
+    EXPECT_TRUE(program.waitForOutput("Take saved: ")) << program.output().toStdString();
     EXPECT_EQ(program.stop(SIGTERM), 0);
 }

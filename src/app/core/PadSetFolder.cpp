@@ -1,4 +1,4 @@
-#include "app/PadSetFolder.h"
+#include "app/core/PadSetFolder.h"
 
 #include "util/ResourceLocator.h"
 
