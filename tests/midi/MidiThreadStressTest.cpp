@@ -134,12 +134,18 @@ TEST(MidiThreadStressTest, theMidiThreadWakesForTimedNotesWithNothingQueued)
     };
 
     const unsigned char hit[3] = { 0x90, 36, 100 }, release[3] = { 0x80, 36, 0 };
+    // The strum counts from the hit's time, read when the MIDI thread takes the hit: after this.
+    const std::uint64_t before = engine.current();
     engine.queueInput(0.0, hit, 3);
     engine.queueInput(0.0, release, 3);
     ASSERT_TRUE(waitOns(4)) << "the MIDI thread did not wake for the strum's notes";
     std::vector<std::uint64_t> times = ons();
-    for (std::size_t k = 1; k < 4; ++k)
-        EXPECT_GE(times[k] - times[0], 20000 * k) << "a note went out before its time";
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_GE(times[k], before + 20000 * k) << "a note went out before its time";
+        // Within a millisecond of its step after the first note (which left some microseconds
+        // after the hit's time was read).
+        EXPECT_NEAR(static_cast<double>(times[k] - times[0]), 20000.0 * k, 1000.0);
+    }
 
     PlaySettings arp;
     arp.style = PlaySettings::Style::ARP_UPDOWN;
