@@ -288,29 +288,6 @@ void PlayMenu::velocityCurve(VelocityCurve::Kind kind)
     std::cout << "Velocity curve: " << VelocityCurve::name(kind) << std::endl;
 }
 
-std::string PlayMenu::styleField(const PlayState& state)
-{
-    const PlaySettings& play = state.settings;
-    std::string text = PlaySettings::label(play.style);
-    if (PlaySettings::strums(play.style))
-        return text + " " + std::to_string(play.step) + " ms";
-    if (PlaySettings::arpeggiates(play.style))
-        return text + " " + PlaySettings::fileValue(play.rate);
-    return "";
-}
-
-std::string PlayMenu::tempoField(const PlayState& state)
-{
-    if (state.clock) {
-        char text[32];
-        std::snprintf(text, sizeof text, "\u2669 %.1f MIDI clock", state.tempo / 100.0);
-        return text;
-    }
-    if (!PlaySettings::arpeggiates(state.settings.style))
-        return "";
-    return "\u2669 " + PlayState::tempoText(state.internalTempo) + " internal";
-}
-
 void PlayMenu::show(const PlayState& now, bool quiet)
 {
     const PlayState was = _shown;
@@ -325,9 +302,9 @@ void PlayMenu::show(const PlayState& now, bool quiet)
     check(_curves, static_cast<int>(_curve));
     _tempo->setText(tr("Tempo: %1 BPM...")
                         .arg(QString::fromStdString(PlayState::tempoText(now.internalTempo))));
-    _window.statusField(StatusLine::STYLE, styleField(now));
+    _window.statusField(StatusLine::STYLE, PlayState::styleField(now));
     _window.statusField(StatusLine::LATCH, now.latch ? "Latch" : "");
-    _window.statusField(StatusLine::TEMPO, tempoField(now));
+    _window.statusField(StatusLine::TEMPO, PlayState::tempoField(now));
     if (now.internalTempo != was.internalTempo)
         if (Settings* kept = _window.settings())
             kept->tempo(now.internalTempo);

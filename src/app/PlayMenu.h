@@ -66,9 +66,6 @@ public:
     QAction* latchAction() const { return _latch; }
     QAction* tempoAction() const { return _tempo; }
     QAction* tapAction() const { return _tap; }
-    // The status line's fields as they read now.
-    static std::string styleField(const PlayState& state);
-    static std::string tempoField(const PlayState& state);
 
 private:
     MidiRemapper* remapper() const;

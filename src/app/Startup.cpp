@@ -76,6 +76,8 @@ int Startup::run()
             _signals->onCommand(SIGUSR1, nullptr);
         if (windowUp)
             windowUp->takeKeeper(nullptr);
+        if (_session)
+            _session->alsoSaves(nullptr);
         if (core)
             core->quit();
         if (sceneUp)
@@ -183,7 +185,13 @@ int Startup::run()
 
     // The controls bound to commands, read before the MIDI side hears a control; a file that
     // cannot be used says so once the window is up.
-    Controls controls(window, padController, !_line.noControls());
+    // Under a session manager they are the session's, written when it saves.
+    Controls controls(window, padController, !_line.noControls(),
+        _session ? _session->controlsFile().toStdString() : ControlsFile::defaultPath());
+    if (_session) {
+        controls.deferWrites([this] { _session->changed(); });
+        _session->alsoSaves([&controls](std::string& failure) { return controls.write(failure); });
+    }
     const QString controlsProblem = controls.load();
     if (!controlsProblem.isEmpty())
         window.tellProblem(QStringLiteral("Controls not read"), controlsProblem);

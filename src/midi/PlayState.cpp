@@ -76,3 +76,26 @@ std::string PlayState::tempoText(unsigned int hundredths)
         std::snprintf(text, sizeof text, "%u.%u", tenths / 10, tenths % 10);
     return text;
 }
+
+std::string PlayState::styleField(const PlayState& state)
+{
+    const PlaySettings& play = state.settings;
+    std::string text = PlaySettings::label(play.style);
+    if (PlaySettings::strums(play.style))
+        return text + " " + std::to_string(play.step) + " ms";
+    if (PlaySettings::arpeggiates(play.style))
+        return text + " " + PlaySettings::fileValue(play.rate);
+    return "";
+}
+
+std::string PlayState::tempoField(const PlayState& state)
+{
+    if (state.clock) {
+        char text[32];
+        std::snprintf(text, sizeof text, "\u2669 %.1f MIDI clock", state.tempo / 100.0);
+        return text;
+    }
+    if (!PlaySettings::arpeggiates(state.settings.style))
+        return "";
+    return "\u2669 " + PlayState::tempoText(state.internalTempo) + " internal";
+}

@@ -31,4 +31,9 @@ struct PlayState {
     static unsigned int clampTempo(double bpm);
     // "120", or "98.5" where the tempo is not a whole number (tenths, rounded).
     static std::string tempoText(unsigned int hundredths);
+    // The status line's fields as they read for state: "Strum up 25 ms", "Arp up 1/8" (nothing for
+    // block); "♩ 120 internal" while an arpeggio plays, "♩ 98.0 MIDI clock" while the clock is
+    // followed, else nothing.
+    static std::string styleField(const PlayState& state);
+    static std::string tempoField(const PlayState& state);
 };

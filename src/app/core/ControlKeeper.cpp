@@ -172,10 +172,22 @@ void ControlKeeper::publish()
     _remapper.wake();
 }
 
+bool ControlKeeper::write(std::string& failure)
+{
+    if (!_writable || _file.write(_bindings, failure))
+        return true;
+    failure = "The controls could not be saved to " + _file.path() + ": " + failure;
+    return false;
+}
+
 void ControlKeeper::save()
 {
     if (!_writable)
         return;
+    if (_changed) {
+        _changed();
+        return;
+    }
     std::string reason;
     if (_file.write(_bindings, reason)) {
         _lastProblem.clear();

@@ -43,6 +43,11 @@ public:
     void tell(std::function<void(const QString&)> problem) { _tell = std::move(problem); }
     // The settings that keep sustain (on at once where they say so).
     void settings(Settings* settings);
+    // Under a session manager: a change is told (the session is dirty) and written by write(),
+    // when the session saves, never at once.
+    void deferWrites(std::function<void()> changed) { _changed = std::move(changed); }
+    // Writes the controls file now (nothing when off or not to be written); false, with why.
+    bool write(std::string& failure);
 
     const std::vector<ControlBinding>& bindings() const { return _bindings; }
     // Forgets one control, or all; the file is written at once.
@@ -92,5 +97,6 @@ private:
     const char* _chooseText;
     std::string _lastProblem;
     std::function<void(const QString&)> _tell;
+    std::function<void()> _changed;
     QSocketNotifier* _notifier;
 };

@@ -122,12 +122,28 @@ int HeadlessProgram::run()
     _takes = &takes;
     // The controls bound to commands, as with a window; learning starts from a bound control
     // (the learn command), there being no F2.
-    ControlKeeper controls(remapper, *this, !_line.noControls(), ControlsFile::defaultPath(),
+    // Under a session manager they are the session's, written when it saves.
+    ControlKeeper controls(remapper, *this, !_line.noControls(),
+        _session ? _session->controlsFile().toStdString() : ControlsFile::defaultPath(),
         "Learn: move a bound control to pick its command");
+    if (_session) {
+        controls.deferWrites([this] { _session->changed(); });
+        _session->alsoSaves([&controls](std::string& failure) { return controls.write(failure); });
+    }
     controls.load();
     controls.settings(&_settings);
     _controls = &controls;
     _console = &console;
+
+    // The play style, latch and tempo as the MIDI side plays them (a control, the clock).
+    const auto playing = [&console, &remapper] {
+        const PlayState play = remapper.play().state();
+        console.field(StatusLine::STYLE, PlayState::styleField(play));
+        console.field(StatusLine::LATCH, play.latch ? "Latch" : "");
+        console.field(StatusLine::TEMPO, PlayState::tempoField(play));
+    };
+    playing();
+    core.onTick(playing);
 
     console.start();
     if (_session) {
@@ -141,6 +157,8 @@ int HeadlessProgram::run()
     _console = nullptr;
     _takes = nullptr;
     _controls = nullptr;
+    if (_session)
+        _session->alsoSaves(nullptr);
     core.quit();
     keyState->removeListener(this);
     _core = nullptr;
@@ -214,6 +232,7 @@ void HeadlessProgram::runCommand(ControlCommand command, unsigned int value, boo
     case ControlCommand::TAP_TEMPO:
     case ControlCommand::TEMPO:
         std::cout << "Tempo: " << PlayState::tempoText(play.internalTempo) << " BPM" << std::endl;
+        _settings.tempo(play.internalTempo);
         break;
     case ControlCommand::PAD_SET_NEXT:
     case ControlCommand::PAD_SET_PREVIOUS:

@@ -213,6 +213,8 @@ bool Session::save(std::string& failure)
         return false;
     if (written)
         written = _settings->save(failure);
+    if (written && _alsoSaves)
+        written = _alsoSaves(failure);
     if (!written) {
         std::cout << failure << std::endl;
         return false;

@@ -53,6 +53,9 @@ public:
 
     // What a save writes the pad set from.
     void pads(MidiRemapper* remapper) { _remapper = remapper; }
+    // A file more that a save writes (the controls), after the others; false with why. None: no
+    // more.
+    void alsoSaves(std::function<bool(std::string&)> write) { _alsoSaves = std::move(write); }
     // Told after every save that wrote all the files (the window's edits are then saved).
     void onSaved(std::function<void()> saved) { _saved = std::move(saved); }
     // The manager asks to show (true) or hide the window.
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<Settings> _settings;
     MidiRemapper* _remapper;
     std::function<void()> _saved;
+    std::function<bool(std::string&)> _alsoSaves;
     std::function<void(bool)> _showGui;
     // The first problem of the open, and the files that did not load and are not yet aside.
     std::string _problem;

@@ -210,6 +210,8 @@ TEST_F(HeadlessProgram, ControlsRunAndLearnWithoutAScreen)
     heardFor({ 0x80, 36, 0 }, 3);
     press(21);
     EXPECT_TRUE(program.waitForOutput("Play style: Strum up")) << program.output().toStdString();
+    // And in the status line, as the window shows it.
+    EXPECT_TRUE(program.waitForOutput("Play    Strum up 25 ms")) << program.output().toStdString();
 
     press(22);
     EXPECT_TRUE(program.waitForOutput("Learn: move a bound control to pick its command"));

@@ -10,6 +10,7 @@
 #include "JackClientWatch.h"
 #include "NsmStandIn.h"
 #include "app/file/PadSetFile.h"
+#include "control/ControlsFile.h"
 #include "midi/MidiPortPolicy.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ TEST_F(InASession, ANewSessionNoClientBeforeTheOpenThenOneByTheClientIdAndNothin
     EXPECT_EQ(saved.args, (std::vector<std::string> { "/nsm/client/save", "Saved" }));
     EXPECT_EQ(
         manager.paths(before), (std::vector<std::string> { "/nsm/client/is_clean", "/reply" }));
-    EXPECT_EQ(filesUnder(path), (QStringList { "pads.xml", "state.conf" }));
+    EXPECT_EQ(filesUnder(path), (QStringList { "controls.xml", "pads.xml", "state.conf" }));
     EXPECT_EQ(contents(path + "/pads.xml"), contents(PALLOMEX_ROOT "/res/starter.xml"));
     QSettings state(path + "/state.conf", QSettings::IniFormat);
     EXPECT_EQ(state.value("music/key").toInt(), 0) << "the user's key was read";
@@ -268,4 +269,58 @@ TEST_F(InASession, NoAnswerWithinTwoSecondsOrARefusalAndItRunsAsWithoutAManager)
         EXPECT_EQ(program.stop(SIGTERM), 0);
         EXPECT_EQ(manager.paths(), std::vector<std::string> { "/nsm/server/announce" });
     }
+}
+
+// The controls are the session's: its controls.xml is read (the user's is not), a control learned
+// makes the session dirty and is written by the manager's save, not before.
+TEST_F(InASession, TheControlsAreTheSessionsAndASaveWritesThem)
+{
+    const auto cc = [](std::uint8_t number) {
+        return ControlSource { ControlSource::CC, 0, number };
+    };
+    const std::string sessionControls = (path + "/controls.xml").toStdString();
+    const std::string userControls = (home.path() + "/config/pallomex/controls.xml").toStdString();
+    std::string reason;
+    ASSERT_TRUE(
+        ControlsFile(sessionControls)
+            .write(
+                { { cc(20), ControlCommand::KEY_UP }, { cc(22), ControlCommand::LEARN } }, reason))
+        << reason;
+    ASSERT_TRUE(
+        ControlsFile(userControls).write({ { cc(20), ControlCommand::MODE_NEXT } }, reason));
+    const QByteArray kept = contents(QString::fromStdString(sessionControls));
+    const QByteArray users = contents(QString::fromStdString(userControls));
+    ASSERT_TRUE(write(path + "/pads.xml", contents(PALLOMEX_TEST_DATA "/padset/small.xml")));
+    NsmStandIn manager;
+    startAnnounced(manager);
+    EXPECT_EQ(opened(manager).args, (std::vector<std::string> { "/nsm/client/open", "Loaded" }));
+    playing();
+    const auto press = [&](std::uint8_t number) {
+        EXPECT_TRUE(controller.send({ 0xB0, number, 127 }));
+        EXPECT_TRUE(controller.send({ 0xB0, number, 0 }));
+        waitUntil([] { return false; }, 300);
+    };
+    // Learned first: the binding alone makes the session dirty.
+    const std::size_t before = manager.count();
+    press(22);
+    press(20);
+    press(25);
+    ASSERT_TRUE(program.waitForOutput("Bound CC 25 on channel 1 to Key up"))
+        << program.output().toStdString();
+    EXPECT_TRUE(manager.waitFor("/nsm/client/is_dirty", 5000, nullptr, before));
+    EXPECT_EQ(contents(QString::fromStdString(sessionControls)), kept) << "written before a save";
+    press(20);
+    EXPECT_EQ(
+        hit(36), (std::vector<Bytes> { { 0x90, 61, 100 }, { 0x90, 65, 100 }, { 0x90, 68, 100 } }))
+        << "the session's control ran no key up";
+    const std::size_t saving = manager.count();
+    ASSERT_TRUE(manager.save());
+    ASSERT_TRUE(manager.waitFor("/reply", 10000, nullptr, saving))
+        << program.output().toStdString();
+    std::vector<ControlBinding> read;
+    ASSERT_EQ(ControlsFile(sessionControls).read(read, reason), ControlsFile::Read::LOADED)
+        << reason;
+    EXPECT_EQ(read.size(), 3u);
+    EXPECT_EQ(program.stop(SIGTERM), 0);
+    EXPECT_EQ(contents(QString::fromStdString(userControls)), users);
 }
