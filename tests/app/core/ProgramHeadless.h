@@ -146,6 +146,12 @@ class OnJack : public testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // The test process runs JACK's threads before it starts the program, and
+        // ThreadSanitizer cannot follow a fork of a threaded process (the child dies at its first
+        // thread). The program's own threads are the other builds' to run here.
+        GTEST_SKIP() << "a program started from a threaded test cannot fork under ThreadSanitizer";
+#endif
         PALLOMEX_REQUIRE_JACK();
         ASSERT_TRUE(home.isValid());
         env = environment(home.path());
