@@ -161,6 +161,8 @@ void PlayMenu::restore()
     if (!pads || !kept)
         return;
     pads->play().tempo(kept->tempo());
+    if (kept->latch())
+        pads->play().latch(true);
     _curve = kept->velocityCurve();
     pads->play().velocityCurve(_curve);
     show(pads->play().state(), true);
@@ -305,9 +307,12 @@ void PlayMenu::show(const PlayState& now, bool quiet)
     _window.statusField(StatusLine::STYLE, PlayState::styleField(now));
     _window.statusField(StatusLine::LATCH, now.latch ? "Latch" : "");
     _window.statusField(StatusLine::TEMPO, PlayState::tempoField(now));
-    if (now.internalTempo != was.internalTempo)
-        if (Settings* kept = _window.settings())
+    if (Settings* kept = _window.settings()) {
+        if (now.internalTempo != was.internalTempo)
             kept->tempo(now.internalTempo);
+        if (now.latch != was.latch)
+            kept->latch(now.latch);
+    }
     if (quiet)
         return;
     const PlaySettings& before = was.settings;

@@ -69,6 +69,8 @@ int HeadlessProgram::run()
     if (program >= 0 && program < 128)
         remapper.program(program);
     remapper.play().tempo(_settings.tempo());
+    if (_settings.latch())
+        remapper.play().latch(true);
     remapper.play().velocityCurve(_settings.velocityCurve());
     remapper.sustain(_settings.sustain());
     SuggestMode& suggest = _suggest;
@@ -228,6 +230,7 @@ void HeadlessProgram::runCommand(ControlCommand command, unsigned int value, boo
         break;
     case ControlCommand::LATCH:
         std::cout << (play.latch ? "Latch: on" : "Latch: off") << std::endl;
+        _settings.latch(play.latch);
         break;
     case ControlCommand::TAP_TEMPO:
     case ControlCommand::TEMPO:

@@ -21,6 +21,7 @@ QString settingsFile()
 const char* const LAST_PAD_SET = "padSet/last";
 const char* const VOICE_LEADING = "midi/voiceLeading";
 const char* const TEMPO = "play/tempo";
+const char* const LATCH = "play/latch";
 const char* const VELOCITY_CURVE = "play/velocityCurve";
 const char* const SUSTAIN = "midi/sustain";
 const char* const KEY = "music/key";
@@ -217,6 +218,17 @@ void Settings::windowShown(bool shown)
 {
     if (session())
         keep(WINDOW_SHOWN, shown, "Whether the window shows");
+}
+
+bool Settings::latch() const
+{
+    return session() && _settings.value(LATCH, false).toBool();
+}
+
+void Settings::latch(bool on)
+{
+    if (session())
+        keep(LATCH, on, "Latch");
 }
 
 bool Settings::save(std::string& failure)

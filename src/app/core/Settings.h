@@ -66,6 +66,9 @@ public:
     // window always shows.
     bool windowShown() const;
     void windowShown(bool shown);
+    // Latch on: a session's keeps it ("play/latch"); the user's never does (off at each start).
+    bool latch() const;
+    void latch(bool on);
 
     // Told once for each setting that cannot be kept, in one line that names it and the file.
     void onProblem(std::function<void(const std::string&)> told) { _told = std::move(told); }

@@ -34,6 +34,8 @@ TEST(SettingsSessionTest, readOnceWrittenOnlyBySave)
         user.key(5);
         user.voiceLeading(true);
         user.lastPadSet(QStringLiteral("/sets/user.xml"));
+        user.latch(true);
+        EXPECT_FALSE(user.latch()) << "the user's settings keep no latch";
     }
     const QString userFile = home.path() + "/pallomex/pallomex.conf";
     const QByteArray userBefore = contents(userFile);
@@ -56,9 +58,10 @@ TEST(SettingsSessionTest, readOnceWrittenOnlyBySave)
         session.mode(3);
         session.voiceLeading(false);
         session.windowShown(true);
+        session.latch(true);
         session.lastPadSet(QStringLiteral("/sets/other.xml"));
         session.folder(QStringLiteral("/sets"));
-        EXPECT_EQ(changes, 3) << "a value set to what it was is no change";
+        EXPECT_EQ(changes, 4) << "a value set to what it was is no change";
         EXPECT_TRUE(session.lastPadSet().isEmpty());
         EXPECT_TRUE(session.folder().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(folder)) << "written before a save";
@@ -73,6 +76,7 @@ TEST(SettingsSessionTest, readOnceWrittenOnlyBySave)
         EXPECT_EQ(written.value("music/key").toInt(), 2);
         EXPECT_EQ(written.value("music/mode").toInt(), 3);
         EXPECT_EQ(written.value("midi/voiceLeading").toBool(), false);
+        EXPECT_TRUE(written.value("play/latch").toBool());
         EXPECT_EQ(written.value("window/shown").toBool(), true);
         EXPECT_EQ(written.value("midi/program").toInt(), -1) << "every value is written";
         EXPECT_FALSE(written.contains("padSet/last"));
