@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -220,3 +221,76 @@ TEST_F(TakesOnJack, recordsSplitsAtTheSilenceAndSavesBySignalAndFromTheMenu)
     const std::vector<SmfDump::Event> marks = both.of("marker");
     EXPECT_GT(marks[2].seconds - marks[1].seconds, 2.0) << "the silence between the takes";
 }
+
+namespace {
+
+// The program at a tempo of the settings' (beats a minute).
+class StyledTakesOnJack : public TakesOnJack, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        QSettings settings(home.path() + "/config/pallomex/pallomex.conf", QSettings::IniFormat);
+        settings.setValue("play/tempo", GetParam());
+        settings.sync();
+        TakesOnJack::SetUp();
+    }
+    void keys(const QStringList& names)
+    {
+        apptest::xdotool({ "windowfocus", "--sync", window });
+        for (const QString& name : names)
+            apptest::xdotool({ "key", "--clearmodifiers", name });
+        apptest::waitUntil([] { return false; }, 200);
+    }
+};
+
+} // namespace
+
+// A strum, then an arpeggio held over several steps, at the settings' tempo: the take has that
+// tempo, every note-on where the synthesiser heard it (its own frame, not the hit's) and every
+// note its off.
+TEST_P(StyledTakesOnJack, aStrumAndAnArpeggioAreKeptAtTheirOwnTimes)
+{
+    const int bpm = GetParam();
+    keys({ "s" });
+    synth.clear();
+    hit(0, 300);
+    keys({ "s", "s", "s" });
+    // 1/8 steps: 30 / bpm seconds each, some five of them.
+    hit(3, 5 * 30000 / bpm);
+    apptest::waitUntil([] { return false; }, 600);
+    const std::vector<JackMidiSink::Message> heard = synth.messages();
+    ::kill(static_cast<pid_t>(program.processId()), SIGUSR1);
+    const QString saved = pathOf(console.waitFor("Take saved: "));
+    ASSERT_FALSE(saved.isEmpty()) << console.text();
+    const SmfDump take(saved.toStdString());
+    ASSERT_TRUE(take.ok()) << take.error();
+    ASSERT_EQ(take.of("set_tempo").size(), 1u);
+    EXPECT_EQ(take.of("set_tempo")[0].values[0], std::lround(60e6 / bpm));
+
+    std::vector<double> played, written;
+    ASSERT_FALSE(heard.empty());
+    ASSERT_TRUE(isOn(heard.front().bytes));
+    const std::uint32_t first = heard.front().frame;
+    for (const JackMidiSink::Message& m : heard)
+        if (isOn(m.bytes))
+            played.push_back(static_cast<std::uint32_t>(m.frame - first) / 48000.0);
+    int open = 0;
+    for (const SmfDump::Event& e : take.track(1)) {
+        if (e.kind == "note_on" && e.values[2] != 0) {
+            written.push_back(e.seconds);
+            ++open;
+        } else if (e.kind == "note_off" || e.kind == "note_on") {
+            --open;
+        }
+    }
+    EXPECT_EQ(open, 0) << "a note-on without its off";
+    // Three strummed notes and at least four steps.
+    EXPECT_GE(played.size(), 7u);
+    ASSERT_EQ(written.size(), played.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_NEAR(written[i], played[i], 0.001) << "onset " << i;
+    // The strum's notes 25 ms apart, not at the hit's instant.
+    EXPECT_NEAR(played[1] - played[0], 0.025, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, StyledTakesOnJack, testing::Values(90, 150));
