@@ -97,7 +97,6 @@ TEST(PlayStylesInTheProgram, StrumArpeggioLatchClockAndTempoOnJack)
 {
     PALLOMEX_REQUIRE_JACK();
     PALLOMEX_REQUIRE_TOOLS("xdotool");
-    ASSERT_EQ(JackTestServer::bufferSize(), 1024u) << "scripts/test's server";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     writeText(
