@@ -145,7 +145,8 @@ struct World {
         engine.handleCallback(0.0, &bytes);
         controller.drainEvents();
         const bool padStatus = !in.empty() && (in[0] == 0x90 || in[0] == 0x80);
-        const bool padNote = padStatus && in.size() >= 2 && in[1] >= 36 && in[1] <= 51;
+        const bool padNote = padStatus && in.size() >= 2 && in[1] >= 36 && in[1] <= 51
+            && (in.size() < 3 || in[2] < 0x80);
         if (in.empty() || (padStatus && !padNote) || in[0] == 0xD0) {
             check(sent.empty(), "a dropped message sent something");
             check(log.events == events, "a dropped message told the pad listeners");

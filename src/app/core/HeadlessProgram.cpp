@@ -83,6 +83,12 @@ int HeadlessProgram::run()
     console.field(StatusLine::VOICE_LEADING, remapper.voiceLeading() ? "Voice leading" : "");
     console.suggestMode(suggest);
 
+    // Everything the output plays is kept, as takes, from before a pad can sound; SIGUSR1 saves
+    // the last one.
+    TakeKeeper takes(core.engine(), remapper, TakeKeeper::silenceSeconds());
+    _signals.onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
+    _takes = &takes;
+
     InstrumentCore::openFirstPadSet(
         _line, _settings, _session, [this, &remapper](const QString& file, std::string& failure) {
             if (!PadSetFile::load(remapper, file, &failure))
@@ -118,10 +124,6 @@ int HeadlessProgram::run()
             StatusLine::LOST, lost == 0 ? "" : std::to_string(lost) + " MIDI messages lost");
     });
 
-    // Everything the output plays is kept, as takes; SIGUSR1 saves the last one.
-    TakeKeeper takes(core.engine(), remapper, TakeKeeper::silenceSeconds());
-    _signals.onCommand(SIGUSR1, [&takes] { takes.saveTake(); });
-    _takes = &takes;
     // The controls bound to commands, as with a window; learning starts from a bound control
     // (the learn command), there being no F2.
     // Under a session manager they are the session's, written when it saves.

@@ -71,7 +71,9 @@ void PadStage::handleInput(MidiEvent& event)
     if (bytes.empty())
         return;
     if (bytes[0] == NOTE_ON || bytes[0] == NOTE_OFF) {
-        if (bytes.size() < 2 || bytes[1] >= 128)
+        // A data byte with its top bit set is no note: played, its velocity would reach the
+        // synthesiser as a status byte (or, cut to seven bits, turn a hit into a release).
+        if (bytes.size() < 2 || bytes[1] >= 128 || (bytes.size() >= 3 && bytes[2] >= 128))
             return;
         const unsigned char note = bytes[1];
         const bool release = isRelease(bytes);

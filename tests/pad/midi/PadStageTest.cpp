@@ -81,6 +81,9 @@ TEST_F(PadStageTest, routesPadNotesToChordsAndTheRestToTheOutput)
     input({ 0x80, 36, 40 });
     input({ 0x90, 37, 0 });
     input({ 0x90, 52, 100 });
+    // A velocity with its top bit set is no note, on a pad's note too.
+    input({ 0x90, 38, 0x80 });
+    input({ 0x90, 38, 0xD4 });
     input({ 0xD0, 64 });
     input({ 0x91, 36, 100 });
     input({ 0xB0, 7, 127 });
