@@ -199,6 +199,8 @@ TEST_F(HeadlessProgram, ControlsRunAndLearnWithoutAScreen)
         << reason;
     env.insert("XDG_MUSIC_DIR", home.path() + "/Music");
     startPlaying({ "--no-gui", "--starter" });
+    // The first status line comes once the controls are read.
+    ASSERT_TRUE(program.waitForOutput("Key: C    Mode: Major")) << program.output().toStdString();
     const auto press = [&](std::uint8_t number) {
         EXPECT_TRUE(controller.send({ 0xB0, number, 127 }));
         EXPECT_TRUE(controller.send({ 0xB0, number, 0 }));

@@ -295,6 +295,8 @@ TEST_F(InASession, TheControlsAreTheSessionsAndASaveWritesThem)
     startAnnounced(manager);
     EXPECT_EQ(opened(manager).args, (std::vector<std::string> { "/nsm/client/open", "Loaded" }));
     playing();
+    // The first status line comes once the controls are read.
+    ASSERT_TRUE(program.waitForOutput("Key: C    Mode: Major")) << program.output().toStdString();
     const auto press = [&](std::uint8_t number) {
         EXPECT_TRUE(controller.send({ 0xB0, number, 127 }));
         EXPECT_TRUE(controller.send({ 0xB0, number, 0 }));
