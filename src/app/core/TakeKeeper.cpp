@@ -36,6 +36,9 @@ TakeKeeper::TakeKeeper(MidiEngine& engine, MidiRemapper& remapper, double silenc
 
 void TakeKeeper::drain()
 {
+    // The pad events first: each hit's label is marked from its event, and a save must not
+    // come before the marks of what it saves.
+    _remapper.drainEvents();
     _record.drain(_remapper.captured());
     _anchorClock = _engine.current();
     // The tempo as the shaping stage plays it (set, tapped or MIDI clock), from now on: a change
