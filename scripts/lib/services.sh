@@ -165,47 +165,46 @@ services_pipewire_quantum() {
         services_wait 20 services_pipewire_quantum_is "$1"
 }
 
+# services_xvfb_up N PID: the Xvfb of pid PID answers on :N: tracked and exported as DISPLAY;
+# otherwise stopped, and false.
+services_xvfb_up() {
+    if services_wait 100 xdpyinfo -display ":$1" && services_alive "$2"; then
+        services_track "Xvfb (:$1)" "$2"
+        export DISPLAY=":$1"
+        services_note "Xvfb running on :$1 (pid $2)"
+        return 0
+    fi
+    kill "$2" 2>/dev/null || true
+    wait "$2" 2>/dev/null || true
+    return 1
+}
+
 # services_start_xvfb: an Xvfb on a free display it picks itself (-displayfd: sockets and locks
 # that killed servers left behind are no obstacle), exported as DISPLAY; only on
 # :$SERVICES_DISPLAY when that is set (a display number kept for one user).
 services_start_xvfb() {
-    if [ -z "${SERVICES_DISPLAY:-}" ]; then
-        local n pid log="$SERVICES_LOGDIR/xvfb.log" chosen="$SERVICES_LOGDIR/xvfb.display"
-        mkdir -p "$SERVICES_LOGDIR"
+    local n="${SERVICES_DISPLAY:-}" pid log chosen="$SERVICES_LOGDIR/xvfb.display"
+    mkdir -p "$SERVICES_LOGDIR"
+    if [ -z "$n" ]; then
+        log="$SERVICES_LOGDIR/xvfb.log"
         : >"$chosen"
         Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >"$log" 2>&1 </dev/null &
         pid=$!
-        if services_wait 100 test -s "$chosen"; then
-            n=$(tr -dc '0-9' <"$chosen")
-            if services_wait 100 xdpyinfo -display ":$n" && services_alive "$pid"; then
-                services_track "Xvfb (:$n)" "$pid"
-                export DISPLAY=":$n"
-                services_note "Xvfb running on :$n (pid $pid)"
-                return 0
-            fi
+        services_wait 100 test -s "$chosen" && n=$(tr -dc '0-9' <"$chosen")
+        if [ -n "$n" ]; then
+            services_xvfb_up "$n" "$pid" && return 0
+        else
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
         fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        services_note "no Xvfb display could be started; its log:"
-        cat "$log" >&2
-        return 1
-    fi
-    local n=$SERVICES_DISPLAY pid log
-    mkdir -p "$SERVICES_LOGDIR"
-    log="$SERVICES_LOGDIR/xvfb-$n.log"
-    if ! [ -e "/tmp/.X11-unix/X$n" ] && ! [ -e "/tmp/.X$n-lock" ]; then
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$log" 2>&1 </dev/null &
-        pid=$!
-        if services_wait 100 xdpyinfo -display ":$n" && services_alive "$pid"; then
-            services_track "Xvfb (:$n)" "$pid"
-            export DISPLAY=":$n"
-            services_note "Xvfb running on :$n (pid $pid)"
-            return 0
+    else
+        log="$SERVICES_LOGDIR/xvfb-$n.log"
+        if ! [ -e "/tmp/.X11-unix/X$n" ] && ! [ -e "/tmp/.X$n-lock" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$log" 2>&1 </dev/null &
+            services_xvfb_up "$n" $! && return 0
         fi
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
     fi
-    services_note "no Xvfb display could be started on :$n; its log:"
+    services_note "no Xvfb display could be started; its log:"
     [ -e "$log" ] && cat "$log" >&2
     return 1
 }

@@ -1237,7 +1237,10 @@ void Window::runCommand(ControlCommand command, unsigned int value, bool done)
     case ControlCommand::LATCH:
     case ControlCommand::TAP_TEMPO:
     case ControlCommand::TEMPO:
-        playCommand(command, value, done);
+        // Run by the MIDI side in the control's cycle (they are its own): what plays now, to the
+        // menu, the status line and the console.
+        if (_playMenu)
+            _playMenu->update();
         break;
     case ControlCommand::SAVE_TAKE:
         saveTake();
@@ -1258,35 +1261,6 @@ void Window::runCommand(ControlCommand command, unsigned int value, bool done)
     default:
         // Kept in the controls file, but nothing in this program runs it.
         statusMessage(std::string(controlCommandInfo(command).name) + ": not in this program");
-        break;
-    }
-}
-
-void Window::playCommand(ControlCommand command, unsigned int value, bool done)
-{
-    if (!_playMenu)
-        return;
-    // Run by the MIDI side in the control's cycle: what plays now, to the menu, the status line
-    // and the console.
-    if (done) {
-        _playMenu->update();
-        return;
-    }
-    switch (command) {
-    case ControlCommand::STYLE_NEXT:
-    case ControlCommand::STYLE_PREVIOUS:
-        _playMenu->nextStyle(command == ControlCommand::STYLE_PREVIOUS);
-        break;
-    case ControlCommand::LATCH:
-        _playMenu->latch(!_playMenu->latchAction()->isChecked());
-        break;
-    case ControlCommand::TAP_TEMPO:
-        _playMenu->tap();
-        break;
-    case ControlCommand::TEMPO:
-        _playMenu->tempo(tempoOfValue(value) * 100);
-        break;
-    default:
         break;
     }
 }

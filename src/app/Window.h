@@ -199,9 +199,6 @@ public:
     // (what is left is its line and its display); value: the program of pad-set-select, the CC
     // value of tempo.
     void runCommand(ControlCommand command, unsigned int value = 0, bool done = false);
-    // The play styles' commands (style-next and -previous, latch, tap-tempo, tempo with its CC
-    // value): done, the Play menu shows what the MIDI side made of them; else it runs them.
-    void playCommand(ControlCommand command, unsigned int value, bool done);
     void keyUp();
     void keyDown();
     void nextMode();

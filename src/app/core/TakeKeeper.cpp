@@ -36,9 +36,6 @@ TakeKeeper::TakeKeeper(MidiEngine& engine, MidiRemapper& remapper, double silenc
 
 void TakeKeeper::drain()
 {
-    // The pad events first: each hit's label is marked from its event, and a save must not
-    // come before the marks of what it saves.
-    _remapper.drainEvents();
     _record.drain(_remapper.captured());
     _anchorClock = _engine.current();
     // The tempo as the shaping stage plays it (set, tapped or MIDI clock), from now on: a change
@@ -112,9 +109,17 @@ QString TakeKeeper::fileNameAt(const QDateTime& start)
         + QStringLiteral(".mid");
 }
 
+void TakeKeeper::drainForSave()
+{
+    // The pad events first: each hit's label is marked from its event, and a save must not
+    // come before the marks of what it saves (the frames and ticks drain them otherwise).
+    _remapper.drainEvents();
+    drain();
+}
+
 QString TakeKeeper::fileName(bool all)
 {
-    drain();
+    drainForSave();
     SmfWriter::Part chosen {};
     if (!part(all, chosen))
         return QString();
@@ -130,7 +135,7 @@ void TakeKeeper::say(const std::string& line)
 
 TakeKeeper::Result TakeKeeper::save(bool all, const QString& path)
 {
-    drain();
+    drainForSave();
     SmfWriter::Part chosen {};
     if (!part(all, chosen)) {
         say("No take to save");
@@ -171,7 +176,7 @@ TakeKeeper::Result TakeKeeper::saveAllTo(const QString& path)
 
 QString TakeKeeper::writeForDrag()
 {
-    drain();
+    drainForSave();
     SmfWriter::Part chosen {};
     if (!part(false, chosen))
         return QString();

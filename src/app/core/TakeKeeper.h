@@ -72,6 +72,8 @@ public:
 
     // What the MIDI side sent since the last drain into the record (also every DRAIN_MS).
     void drain();
+    // The pad events, then drain(): what a save or a file name needs.
+    void drainForSave();
     CaptureRecord& record() { return _record; }
 
     // The silence that parts two takes: PALLOMEX_TAKE_SILENCE seconds where set (tests that
